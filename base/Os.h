@@ -1,0 +1,164 @@
+// The one seam to the operating system. Everything above it (base/, unzip/)
+// is portable; OsWin32.cpp and OsPosix.cpp are the two backends.
+//
+// Paths are 8-bit strings in the system code page. The POSIX backend maps
+// every '\' to '/' before it calls the system, and never creates links.
+// Functions report failure by their result and leave the system's error code
+// (Win32 numbering; the POSIX backend maps errno onto it) in LastError().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// <windows.h> maps these names onto its ...A functions; the seam keeps its own.
+#ifdef DeleteFile
+#undef DeleteFile
+#endif
+#ifdef MessageBox
+#undef MessageBox
+#endif
+#ifdef OemToAnsi
+#undef OemToAnsi
+#endif
+
+namespace Os {
+
+using FileHandle = intptr_t;
+constexpr FileHandle InvalidHandle = -1;
+
+// Win32 error codes used across the system.
+enum ErrorCode : uint32_t {
+    errFileNotFound = 2,
+    errPathNotFound = 3,
+    errTooManyOpenFiles = 4,
+    errAccessDenied = 5,
+    errInvalidHandle = 6,
+    errNotEnoughMemory = 8,
+    errWriteProtect = 19,
+    errSharingViolation = 32,
+    errHandleDiskFull = 39,
+    errFileExists = 80,
+    errInvalidParameter = 87,
+    errDiskFull = 112,
+    errNegativeSeek = 131,
+    errDirNotEmpty = 145,
+    errAlreadyExists = 183,
+};
+
+uint32_t LastError();
+void SetLastError(uint32_t code);
+
+// --- files -------------------------------------------------------------------
+// Open modes are the class library's numbers: access in the low two bits
+// (0 read, 1 write, 2 read/write), sharing in bits 4-6 ($10 exclusive,
+// $20 deny write, $30 deny read, $40 deny none).
+constexpr uint32_t fmOpenRead = 0x0000;
+constexpr uint32_t fmOpenWrite = 0x0001;
+constexpr uint32_t fmOpenReadWrite = 0x0002;
+constexpr uint32_t fmShareExclusive = 0x0010;
+constexpr uint32_t fmShareDenyWrite = 0x0020;
+constexpr uint32_t fmShareDenyRead = 0x0030;
+constexpr uint32_t fmShareDenyNone = 0x0040;
+
+FileHandle FileOpen(const std::string& path, uint32_t mode);
+// Creates the file, or cuts an existing one to length 0, for reading and writing, no sharing.
+FileHandle FileCreate(const std::string& path);
+int32_t FileRead(FileHandle h, void* buffer, int32_t count);        // -1 on failure
+int32_t FileWrite(FileHandle h, const void* buffer, int32_t count); // -1 on failure
+int64_t FileSeek(FileHandle h, int64_t offset, int origin);         // -1 on failure
+bool FileTruncate(FileHandle h); // the file ends at the current position
+bool FileFlush(FileHandle h);    // commit to disk (FlushFileBuffers)
+void FileClose(FileHandle h);
+
+// Last-write time of an open file as a local MS-DOS date/time; 0xFFFFFFFF on failure.
+uint32_t FileGetDate(FileHandle h);
+// Sets the last-write time from a local MS-DOS date/time, converted to UTC with
+// the offset in force now. False for an impossible date or a failing call.
+bool FileSetDate(FileHandle h, uint32_t dosDateTime);
+// Last-write time of a named file as a local MS-DOS date/time; -1 when it does not exist.
+int64_t FileAge(const std::string& path);
+
+bool FileExists(const std::string& path);      // a regular file (a folder does not count)
+bool DirectoryExists(const std::string& path); // a folder
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to); // replaces 'to'
+bool CreateDir(const std::string& path);       // one level
+bool RemoveDir(const std::string& path);       // an empty folder, or a link to one
+std::string GetCurrentDir();
+bool SetCurrentDir(const std::string& path);
+
+// Attributes in Windows numbering: 1 read-only, 2 hidden, 4 system, $10 folder,
+// $20 archive, $400 reparse point (link). -1 when the path does not exist.
+// POSIX: read-only is the absence of every write permission bit.
+constexpr int32_t faReadOnly = 0x01;
+constexpr int32_t faDirectory = 0x10;
+constexpr int32_t faArchive = 0x20;
+constexpr int32_t faReparsePoint = 0x400;
+int32_t FileGetAttr(const std::string& path);
+// Windows: SetFileAttributesA with the value. POSIX: bit 1 clears the write
+// permissions, its absence restores the owner's; for a Unix mode in the high
+// 16 bits (unixMode true) those permission bits apply instead, never setuid,
+// setgid or sticky.
+bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode = false);
+
+struct DirEntry {
+    std::string name;   // exactly as the system gives it
+    bool isDirectory;   // a real folder (not a link to one)
+    bool isLink;        // a symbolic link or junction: never followed
+};
+// Every entry of a folder, "." and ".." included where the system gives them.
+bool ListFolder(const std::string& path, std::vector<DirEntry>& out);
+
+// --- system places -----------------------------------------------------------
+std::string TempFolder();       // the system's temporary folder, as the system gives it
+std::string ModuleFileName();   // full path of the running executable
+
+// --- text --------------------------------------------------------------------
+// OEM code page to ANSI code page (Win32 OemToCharA); POSIX: code page 437 to UTF-8.
+std::string OemToAnsi(const std::string& s);
+// UTF-8 to the ANSI code page (Win32); POSIX keeps the bytes.
+std::string Utf8ToAnsi(const std::string& s);
+// The system locale's case-insensitive comparison.
+int CompareTextLocale(const std::string& a, const std::string& b);
+
+// --- drives ------------------------------------------------------------------
+enum DriveKind { dkUnknown = 0, dkNoRoot = 1, dkRemovable = 2, dkFixed = 3, dkRemote = 4,
+                 dkCdRom = 5, dkRamDisk = 6 };
+int DriveType(const std::string& root); // POSIX: always dkFixed
+// Volume label of the drive root ("A:\"); empty when there is none or it cannot be read.
+std::string VolumeLabel(const std::string& root);
+
+// --- user interaction --------------------------------------------------------
+// The file-open dialog (Win32 GetOpenFileNameA) with a filter of
+// "description|pattern|..." pairs, starting in initialDir. POSIX asks on the
+// terminal when standard input is one. False when cancelled or nobody can be asked.
+bool AskOpenFileName(const std::string& title, const std::string& filter,
+                     const std::string& initialDir, std::string& chosen);
+// The folder-selection dialog; a typed folder that does not exist is created
+// after a confirmation. POSIX: as above.
+bool AskFolder(const std::string& initialDir, std::string& chosen);
+
+// Message box styles and answers in Win32 numbering.
+constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16;
+constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;
+
+using MessageBoxHandler =
+    std::function<int(void* owner, const std::string& text, const std::string& caption,
+                      uint32_t flags)>;
+// Shows a message box (MessageBoxA; an empty caption is passed as none). A
+// handler installed with SetMessageBoxHandler answers instead, so that tests
+// never wait for a click. POSIX without a handler: the text goes to standard
+// error and the answer is the default button (OK, or No / Cancel).
+int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags);
+void SetMessageBoxHandler(MessageBoxHandler handler); // empty handler restores the system's
+
+// Dispatches every message waiting in the calling thread's queue; a quit
+// message is posted again with its exit code and ends the pump at once.
+// A handler installed with SetMessagePumpHandler runs instead. POSIX has no
+// queue: without a handler it does nothing.
+void PumpMessages();
+void SetMessagePumpHandler(std::function<void()> handler);
+
+} // namespace Os

@@ -1,0 +1,340 @@
+// Win32 backend of the OS seam: thin wrappers over the ...A functions. Every
+// failure leaves the system's own error code for LastError(); the few checks
+// made here before calling the system set a Win32 code of the same meaning.
+#include <windows.h>
+
+#include "base/Os.h"
+
+#include "base/DateTime.h"
+
+#include <utility>
+
+namespace Os {
+namespace {
+
+MessageBoxHandler gMessageBoxHandler;
+std::function<void()> gPumpHandler;
+
+HANDLE ToHandle(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
+FileHandle FromHandle(HANDLE h) { return reinterpret_cast<FileHandle>(h); }
+
+bool Refuse(uint32_t code) {
+    ::SetLastError(code);
+    return false;
+}
+
+// Sharing for the class library's share numbers 0..4. Compatibility mode (0)
+// has no Win32 equivalent; it is treated like deny-none, locking nobody out.
+bool ShareFor(uint32_t mode, DWORD& share) {
+    static const DWORD kShare[5] = {
+        FILE_SHARE_READ | FILE_SHARE_WRITE, // compatibility
+        0,                                  // exclusive
+        FILE_SHARE_READ,                    // deny write
+        FILE_SHARE_WRITE,                   // deny read
+        FILE_SHARE_READ | FILE_SHARE_WRITE, // deny none
+    };
+    uint32_t index = (mode & 0xF0) >> 4;
+    if (index > 4)
+        return false;
+    share = kShare[index];
+    return true;
+}
+
+// Windows refuses to write to a read-only file by itself; Wine run by root
+// does not, as it leaves that check to the Unix permissions, which root passes.
+// Checking first keeps a read-only file safe from truncation on both.
+bool IsReadOnlyFile(const std::string& path) {
+    DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
+           !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A DOS date/time that names a real moment. Checked here rather than trusting
+// every system's DosDateTimeToFileTime to refuse 30 February or second 60.
+bool IsValidDos(uint32_t dos) {
+    TDateTime unused;
+    int year = 1980 + int(dos >> 25), month = int((dos >> 21) & 15), day = int((dos >> 16) & 31);
+    int hour = int((dos >> 11) & 31), minute = int((dos >> 5) & 63), second = int(dos & 31) * 2;
+    return TryEncodeDate(year, month, day, unused) && TryEncodeTime(hour, minute, second, 0, unused);
+}
+
+// A UTC file time as a local DOS date/time; false outside 1980..2107.
+bool UtcToDos(const FILETIME& utc, uint32_t& dos) {
+    FILETIME local;
+    WORD date, time;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+        return false;
+    dos = (uint32_t(date) << 16) | time;
+    return true;
+}
+
+} // namespace
+
+uint32_t LastError() { return GetLastError(); }
+void SetLastError(uint32_t code) { ::SetLastError(code); }
+
+// --- files -------------------------------------------------------------------
+
+FileHandle FileOpen(const std::string& path, uint32_t mode) {
+    static const DWORD kAccess[3] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+    DWORD share;
+    if ((mode & 3) > 2 || !ShareFor(mode, share)) {
+        Refuse(errInvalidParameter);
+        return InvalidHandle;
+    }
+    if ((mode & 3) != fmOpenRead && IsReadOnlyFile(path)) {
+        Refuse(errAccessDenied);
+        return InvalidHandle;
+    }
+    HANDLE h = CreateFileA(path.c_str(), kAccess[mode & 3], share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FromHandle(h);
+}
+
+FileHandle FileCreate(const std::string& path) {
+    if (IsReadOnlyFile(path)) {
+        Refuse(errAccessDenied);
+        return InvalidHandle;
+    }
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FromHandle(h);
+}
+
+int32_t FileRead(FileHandle h, void* buffer, int32_t count) {
+    if (count < 0) {
+        Refuse(errInvalidParameter);
+        return -1;
+    }
+    DWORD done = 0;
+    if (!ReadFile(ToHandle(h), buffer, DWORD(count), &done, nullptr))
+        return -1;
+    return int32_t(done);
+}
+
+int32_t FileWrite(FileHandle h, const void* buffer, int32_t count) {
+    if (count < 0) {
+        Refuse(errInvalidParameter);
+        return -1;
+    }
+    DWORD done = 0;
+    if (!WriteFile(ToHandle(h), buffer, DWORD(count), &done, nullptr))
+        return done ? int32_t(done) : -1;
+    return int32_t(done);
+}
+
+int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
+    static const DWORD kMethod[3] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    if (origin < 0 || origin > 2) {
+        Refuse(errInvalidParameter);
+        return -1;
+    }
+    LARGE_INTEGER distance, result;
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(ToHandle(h), distance, &result, kMethod[origin]))
+        return -1;
+    return result.QuadPart;
+}
+
+bool FileTruncate(FileHandle h) { return SetEndOfFile(ToHandle(h)) != 0; }
+
+bool FileFlush(FileHandle h) { return FlushFileBuffers(ToHandle(h)) != 0; }
+
+void FileClose(FileHandle h) {
+    if (h != InvalidHandle)
+        CloseHandle(ToHandle(h));
+}
+
+uint32_t FileGetDate(FileHandle h) {
+    FILETIME written;
+    uint32_t dos;
+    if (!GetFileTime(ToHandle(h), nullptr, nullptr, &written) || !UtcToDos(written, dos))
+        return 0xFFFFFFFFu;
+    return dos;
+}
+
+bool FileSetDate(FileHandle h, uint32_t dosDateTime) {
+    if (!IsValidDos(dosDateTime))
+        return Refuse(errInvalidParameter);
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(WORD(dosDateTime >> 16), WORD(dosDateTime), &local) ||
+        !LocalFileTimeToFileTime(&local, &utc))
+        return false;
+    return SetFileTime(ToHandle(h), nullptr, nullptr, &utc) != 0;
+}
+
+int64_t FileAge(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    uint32_t dos;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !UtcToDos(data.ftLastWriteTime, dos))
+        return -1;
+    return dos;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+// On a junction or a symbolic link to a folder this removes the link itself.
+bool RemoveDir(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+std::string GetCurrentDir() {
+    DWORD size = GetCurrentDirectoryA(0, nullptr);
+    if (size == 0)
+        return std::string();
+    std::string dir(size, '\0');
+    DWORD n = GetCurrentDirectoryA(size, &dir[0]);
+    dir.resize(n < size ? n : 0);
+    return dir;
+}
+
+bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+
+int32_t FileGetAttr(const std::string& path) {
+    DWORD attr = GetFileAttributesA(path.c_str());
+    return attr == INVALID_FILE_ATTRIBUTES ? -1 : int32_t(attr);
+}
+
+// Windows has no Unix permissions: of a Unix mode only the low attribute word counts.
+bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
+    if (unixMode)
+        attributes &= 0xFFFF;
+    return SetFileAttributesA(path.c_str(), attributes) != 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<DirEntry>& out) {
+    std::string pattern = path;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
+        pattern.back() != ':')
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        // An empty drive root has no entries at all, not even "." and "..".
+        return GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(path);
+    do {
+        bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        out.push_back(DirEntry{found.cFileName, folder && !link, link});
+    } while (FindNextFileA(search, &found));
+    DWORD error = GetLastError();
+    FindClose(search);
+    return error == ERROR_NO_MORE_FILES || Refuse(error);
+}
+
+// --- system places -----------------------------------------------------------
+
+std::string TempFolder() {
+    char buf[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof buf, buf);
+    return (n > 0 && n < sizeof buf) ? std::string(buf, n) : std::string();
+}
+
+std::string ModuleFileName() {
+    std::string name(MAX_PATH, '\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameA(nullptr, &name[0], DWORD(name.size()));
+        if (n == 0)
+            return std::string();
+        if (n < name.size()) {
+            name.resize(n);
+            return name;
+        }
+        name.resize(name.size() * 2); // cut short: try again with more room
+    }
+}
+
+// --- text --------------------------------------------------------------------
+
+std::string OemToAnsi(const std::string& s) {
+    if (s.empty())
+        return s;
+    std::string out(s.size(), '\0');
+    OemToCharBuffA(s.data(), &out[0], DWORD(s.size()));
+    return out;
+}
+
+std::string Utf8ToAnsi(const std::string& s) {
+    if (s.empty())
+        return s;
+    int wide = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    if (wide <= 0)
+        return std::string();
+    std::wstring w(size_t(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], wide);
+    int narrow = WideCharToMultiByte(CP_ACP, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    if (narrow <= 0)
+        return std::string();
+    std::string out(size_t(narrow), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), wide, &out[0], narrow, nullptr, nullptr);
+    return out;
+}
+
+int CompareTextLocale(const std::string& a, const std::string& b) {
+    int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
+                           int(b.size()));
+    if (r == 0) // the call failed: an ordinal order is better than none
+        return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    return r - 2;
+}
+
+// --- drives ------------------------------------------------------------------
+
+int DriveType(const std::string& root) { return int(GetDriveTypeA(root.c_str())); }
+
+std::string VolumeLabel(const std::string& root) {
+    char label[MAX_PATH + 1];
+    // An empty removable drive must not raise the system's "insert a disk" box.
+    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    BOOL ok = GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr,
+                                    nullptr, 0);
+    SetErrorMode(oldMode);
+    return ok ? std::string(label) : std::string();
+}
+
+// --- user interaction --------------------------------------------------------
+
+int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) {
+    if (gMessageBoxHandler)
+        return gMessageBoxHandler(owner, text, caption, flags);
+    return MessageBoxA(static_cast<HWND>(owner), text.c_str(),
+                       caption.empty() ? nullptr : caption.c_str(), flags);
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { gMessageBoxHandler = std::move(handler); }
+
+void PumpMessages() {
+    if (gPumpHandler) {
+        gPumpHandler();
+        return;
+    }
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam)); // the application's own loop must still see it
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void SetMessagePumpHandler(std::function<void()> handler) { gPumpHandler = std::move(handler); }
+
+} // namespace Os

@@ -1,0 +1,61 @@
+#include "TestSupport.h"
+
+#include "base/Format.h"
+#include "base/Os.h"
+#include "base/Streams.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+std::atomic<int> gScratchCounter{0};
+}
+
+ScratchDir::ScratchDir() {
+    std::string base = Os::TempFolder();
+    if (!base.empty() && (base.back() == '\\' || base.back() == '/'))
+        base.pop_back();
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007;
+    for (int attempt = 0;; ++attempt) {
+        FPath = base + "\\qbtest-" + Format("%d-%d", {int(stamp), gScratchCounter++});
+        if (Os::CreateDir(FPath))
+            break;
+        if (attempt > 100)
+            throw Exception("cannot create a scratch folder under " + base);
+    }
+}
+
+ScratchDir::~ScratchDir() { RemoveTree(FPath); }
+
+void RemoveTree(const std::string& path) {
+    std::vector<Os::DirEntry> entries;
+    if (Os::ListFolder(path, entries)) {
+        for (const Os::DirEntry& e : entries) {
+            if (e.name == "." || e.name == "..")
+                continue;
+            std::string full = path + "\\" + e.name;
+            if (e.isDirectory && !e.isLink) {
+                RemoveTree(full);
+            } else {
+                Os::FileSetAttr(full, Os::faArchive);
+                if (!Os::DeleteFile(full))
+                    Os::RemoveDir(full);
+            }
+        }
+    }
+    Os::FileSetAttr(path, Os::faDirectory);
+    Os::RemoveDir(path);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    TFileStream f(path, fmCreate);
+    f.WriteBuffer(bytes.data(), int32_t(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    TFileStream f(path, Os::fmOpenRead | Os::fmShareDenyNone);
+    std::string bytes(size_t(f.Size()), '\0');
+    if (!bytes.empty())
+        f.ReadBuffer(&bytes[0], int32_t(bytes.size()));
+    return bytes;
+}

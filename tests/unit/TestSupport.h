@@ -1,0 +1,41 @@
+// Helpers shared by the unit tests: scratch folders with real files, and an
+// assertion on an exception's class name and exact message.
+#pragma once
+
+#include "base/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Asserts that stmt raises an Exception of class cls (by name) with message msg.
+#define EXPECT_THROW_MSG(stmt, cls, msg)                                                           \
+    do {                                                                                           \
+        try {                                                                                      \
+            stmt;                                                                                  \
+            ADD_FAILURE() << "expected " << cls << " \"" << msg << "\", nothing was raised";       \
+        } catch (const Exception& e_) {                                                            \
+            EXPECT_STREQ(cls, e_.ClassName());                                                     \
+            EXPECT_EQ(std::string(msg), e_.Message());                                             \
+        }                                                                                          \
+    } while (0)
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes. Path() ends without a separator.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return FPath; }
+    // Path of a name inside the folder ('\' separators).
+    std::string File(const std::string& name) const { return FPath + "\\" + name; }
+
+private:
+    std::string FPath;
+};
+
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path); // raises EFOpenError when missing
+void RemoveTree(const std::string& path);

@@ -1,0 +1,325 @@
+// Opening an archive: finding the end record, reading the central directory
+// into the catalogue, and rebuilding the catalogue from the local headers
+// when the directory cannot be read.
+#include "unzip/UnZipper.h"
+
+#include "base/Os.h"
+#include "base/Strings.h"
+
+// Marks the component as reading for the lifetime of the object; the naming
+// of split parts looks at the mark.
+struct TUnZipper::ReadingMark {
+    explicit ReadingMark(TUnZipper* z) : FZip(z), FSaved(z->FReading) { z->FReading = true; }
+    ~ReadingMark() { FZip->FReading = FSaved; }
+    TUnZipper* FZip;
+    bool FSaved;
+};
+
+// State of one directory read.
+struct TUnZipper::DirectoryRead {
+    TStream* Stream = nullptr;              // the archive stream, or the directory copy
+    std::unique_ptr<TLFNFileStream> Copy;   // the ".zfc" directory copy, while in use
+    bool UsingCopy = false;
+    uint16_t PendingExtra = 0;              // extra length of the entry read last
+    TZipHeaderInfo* PendingEntry = nullptr; // ...and that entry, while the catalogue holds it
+};
+
+void TUnZipper::ReadDirectory() {
+    ReadingMark mark(this);
+    try {
+        for (;;) {
+            try {
+                OpenArchiveFile();
+                break;
+            } catch (const EIncompleteZip&) {
+                // The handler has had its say inside the attempt; with one, try again.
+                CloseArchiveFile();
+                if (!OnInCompleteZip)
+                    break;
+            }
+        }
+    } catch (...) {
+        CloseArchive();
+        throw;
+    }
+    ReleaseArchiveFile();
+}
+
+void TUnZipper::OpenArchiveFile() {
+    if (!FArchiveStream)
+        FArchiveStream = std::make_unique<TLFNFileStream>(FZipName, Os::fmShareDenyWrite,
+                                                          FlushFilesOnClose, BufferSize);
+    if (!FCatalogue) {
+        ReadCentralDirectory();
+    } else if (ArchiveFileDate() != FArchiveDate) {
+        // The file changed on disk: read it again from scratch. A stale rebuild
+        // mark would merge the new directory into an empty catalogue.
+        FRebuilt = false;
+        ReadCentralDirectory();
+    }
+}
+
+void TUnZipper::ReleaseArchiveFile() {
+    if (!KeepZipOpen)
+        CloseArchiveFile();
+}
+
+void TUnZipper::CloseArchiveFile() { FArchiveStream.reset(); }
+
+uint32_t TUnZipper::ArchiveFileDate() const { return Os::FileGetDate(FArchiveStream->Handle()); }
+
+void TUnZipper::ReadCentralDirectory() {
+    ReadingMark mark(this);
+    DirectoryRead read;
+    read.Stream = FArchiveStream.get();
+    FArchiveDate = ArchiveFileDate();
+    FreeCatalogue();
+    FindEndRecord(read);
+    if (!FCatalogue || FCatalogue->Count() == 0) {
+        FreeCatalogue();
+        FCatalogue = std::make_unique<TSortedZip>(dupError, ByNone);
+        FSortedView = FCatalogue.get();
+    }
+    FDiskCount = int32_t(FEndCentral.DiskNumber()) + 1;
+    ReadEntries(read);
+    ReadMultiPartComment(read);
+    FCurrentDisk = read.UsingCopy ? 0 : int32_t(FEndCentral.DiskNumber());
+    BuildSortedView(SortMode);
+}
+
+// Finds the end record in the archive or in its directory copy and stands the
+// directory stream at the first central record; without an end record the
+// incomplete-archive rules decide.
+void TUnZipper::FindEndRecord(DirectoryRead& read) {
+    FEndCentral.Reset();
+    bool found = FEndCentral.Locate(read.Stream);
+    if (found && FEndCentral.DiskNumber() < FEndCentral.DirectoryDisk())
+        found = false;
+    if (!found) {
+        std::string copyName = ChangeFileExt(FZipName, ".zfc");
+        if (Os::FileExists(copyName)) {
+            read.Copy = std::make_unique<TLFNFileStream>(copyName, Os::fmShareDenyWrite, false,
+                                                         BufferSize);
+            if (FEndCentral.Locate(read.Copy.get())) {
+                found = true;
+                read.UsingCopy = true;
+                read.Stream = read.Copy.get();
+            } else {
+                read.Copy.reset();
+            }
+        }
+    }
+    if (found)
+        PositionAtDirectory(read);
+    else
+        HandleMissingEndRecord(read);
+}
+
+void TUnZipper::PositionAtDirectory(DirectoryRead& read) {
+    uint32_t diskNumber = FEndCentral.DiskNumber();
+    FCurrentDisk = read.UsingCopy ? 0 : int32_t(diskNumber);
+    FDiskCount = int32_t(diskNumber) + 1; // before any part opens: the last part is known by it
+    if (diskNumber != 0 && FPartMode == pmSingle) {
+        std::string root = UpperCase(FZipName.substr(0, 3));
+        int kind = root.size() >= 2 && root[1] == ':' ? Os::DriveType(root) : Os::dkUnknown;
+        FPartMode = (kind == Os::dkRemovable || kind == Os::dkCdRom) ? pmRemovable : pmSplitFiles;
+    } else if (diskNumber == 0) {
+        FPartMode = pmSingle;
+    }
+    if (FEndCentral.EntryCount() == 0)
+        return;
+    if (!read.UsingCopy && FPartMode != pmSingle &&
+        int32_t(FEndCentral.DirectoryDisk()) != FCurrentDisk)
+        read.Stream = OpenPart(int32_t(FEndCentral.DirectoryDisk()) + 1);
+    read.Stream->Seek(read.UsingCopy ? 0 : FEndCentral.DirectoryOffset(), soBeginning);
+}
+
+void TUnZipper::HandleMissingEndRecord(DirectoryRead& read) {
+    if (OnInCompleteZip)
+        OnInCompleteZip(this, IncompleteZipMode);
+    switch (IncompleteZipMode) {
+    case izAssumeNotAZip: throw ENotAZipFile(ZipText::NotAZipFile);
+    case izAssumeMulti: throw EIncompleteZip(ZipText::IncompleteZip);
+    case izAssumeBad:
+        if (!RebuildFromLocalHeaders(read.Stream)) {
+            CloseArchive();
+            throw EBadZipFile(ZipText::NotAZipFile);
+        }
+        break;
+    }
+}
+
+// One central record into N, with one second attempt when the record before
+// declared an extra field that is not really there.
+bool TUnZipper::ReadEntryRecord(DirectoryRead& read, TZipHeaderInfo* N) {
+    TNextPartFunc nextPart;
+    if (!FRebuilt && FPartMode != pmSingle && !read.UsingCopy)
+        nextPart = [this]() -> TStream* { return OpenPart(FCurrentDisk + 2); };
+    bool ok = N->ReadCentralRecord(read.Stream, nextPart);
+    if (!ok && read.PendingExtra != 0) {
+        if (read.PendingEntry)
+            read.PendingEntry->CentralExtraLength = 0;
+        read.Stream->Seek(-int64_t(read.PendingExtra), soCurrent);
+        ok = N->ReadCentralRecord(read.Stream, nextPart);
+    }
+    read.PendingExtra = 0;
+    read.PendingEntry = nullptr;
+    return ok;
+}
+
+void TUnZipper::ReadEntries(DirectoryRead& read) {
+    read.PendingExtra = 0;
+    for (int64_t i = 0; i < FEndCentral.EntryCount();) {
+        if (DoProcessMessages)
+            Os::PumpMessages();
+        std::unique_ptr<TZipHeaderInfo> n(NewEntry());
+        if (!ReadEntryRecord(read, n.get())) {
+            if (FRebuilt)
+                break; // the rebuilt catalogue stands
+            RecoverByRebuild(read);
+            i = 0;
+            continue;
+        }
+        if (FRebuilt) {
+            MergeRebuiltEntry(read, n.get());
+            ++i;
+            continue;
+        }
+        TZipHeaderInfo* entry = n.get();
+        try {
+            FCatalogue->Add(entry);
+            n.release();
+        } catch (const EListError&) {
+            // Two records point at the same local header.
+            n.reset();
+            RecoverByRebuild(read);
+            i = 0;
+            continue;
+        }
+        if (FEndCentral.DiskNumber() != 0 && entry->HasComment())
+            LoadEntryComment(*entry, read.Stream); // while its part is at hand
+        read.Stream->Seek(int64_t(entry->CentralExtraLength) + entry->FileCommentLength, soCurrent);
+        if (entry->CentralExtraLength != 0) {
+            read.PendingExtra = entry->CentralExtraLength;
+            read.PendingEntry = entry;
+        }
+        ++i;
+    }
+}
+
+// An unreadable directory of a single-file archive is rebuilt from the local
+// headers; a multi-part one, or a failed rebuild, is a bad archive.
+void TUnZipper::RecoverByRebuild(DirectoryRead& read) {
+    if (FPartMode != pmSingle || !RebuildFromLocalHeaders(read.Stream)) {
+        CloseArchive();
+        throw EBadZipFile(ZipText::NotAZipFile);
+    }
+}
+
+// After a rebuild, a central record lends its data to the entry that starts
+// at the same place; the entry keeps the offset the scan found.
+void TUnZipper::MergeRebuiltEntry(DirectoryRead& read, TZipHeaderInfo* N) {
+    int32_t index = 0;
+    if (FCatalogue->Find(N, index)) {
+        TZipHeaderInfo* entry = FCatalogue->Entry(index);
+        int64_t offset = entry->RelativeOffset64();
+        entry->Assign(N);
+        entry->SetRelativeOffset64(offset);
+    }
+    // Skipping the record's tail also when nothing matched lets the records
+    // after it merge too.
+    read.Stream->Seek(int64_t(N->CentralExtraLength) + N->FileCommentLength, soCurrent);
+}
+
+void TUnZipper::ReadMultiPartComment(DirectoryRead& read) {
+    if (FEndCentral.DiskNumber() == 0 || FEndCentral.CommentLength == 0)
+        return;
+    if (read.UsingCopy) {
+        LoadArchiveComment(read.Copy.get());
+        FEndCentral.CommentChanged = false;
+        return;
+    }
+    if (int32_t(FEndCentral.DiskNumber()) != FCurrentDisk)
+        read.Stream = OpenPart(int32_t(FEndCentral.DiskNumber()) + 1);
+    LoadArchiveComment(FArchiveStream.get());
+}
+
+namespace {
+
+// Searches forward for a local header signature followed by a plausible
+// version-needed field; the stream then stands after that field.
+bool FindLocalSignature(TStream* s, bool pump) {
+    static const uint8_t sig[4] = {0x50, 0x4B, 0x03, 0x04};
+    int matched = 0;
+    int64_t examined = 0;
+    uint8_t b;
+    for (;;) {
+        if (s->Read(&b, 1) != 1)
+            return false;
+        if (pump && ++examined % 10240 == 0)
+            Os::PumpMessages();
+        if (b != sig[matched]) {
+            matched = b == sig[0] ? 1 : 0; // the breaking byte may start a new match
+            continue;
+        }
+        if (++matched < 4)
+            continue;
+        matched = 0;
+        uint8_t version[2];
+        if (s->Read(version, 2) != 2)
+            return false;
+        if (version[1] < 10)
+            return true;
+    }
+}
+
+} // namespace
+
+bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
+    if (FRebuilt)
+        return false; // an archive is scanned at most once
+    FRebuilt = true;
+    FreeCatalogue();
+    // A self-extracting archive keeps its program in front of the data.
+    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? 14000 : 0, soBeginning);
+    if (!FindLocalSignature(s, DoProcessMessages))
+        return false;
+    s->Seek(-6, soCurrent);
+    FCatalogue = std::make_unique<TSortedZip>(dupError, ByNone);
+    FSortedView = FCatalogue.get();
+    for (;;) {
+        std::unique_ptr<TZipHeaderInfo> n(NewEntry());
+        int64_t start = s->Position();
+        if (!n->ReadLocalHeader(s))
+            break;
+        if (DoProcessMessages)
+            Os::PumpMessages();
+        TZipHeaderInfo* entry = n.get();
+        FCatalogue->Add(n.release());
+        int64_t skip = entry->CompressedSize64() + entry->LocalExtraLength +
+                       (entry->HasDataDescriptor() ? 16 : 0);
+        // A size that would not move forward (hostile Zip64 values) ends the scan.
+        if (entry->CompressedSize64() < 0 || s->Position() + skip <= start)
+            break;
+        s->Seek(skip, soCurrent);
+    }
+    FEndCentral.SetDiskNumber(0);
+    FCurrentDisk = 0;
+    FEndCentral.SetDirectoryOffset(s->Position());
+    FEndCentral.SetEntryCount(FCatalogue->Count());
+    FDiskCount = 1;
+    return true;
+}
+
+void TUnZipper::BuildSortedView(TZipSortMode Mode) {
+    FSeparateView.reset();
+    FSortedView = FCatalogue.get();
+    if (Mode != ByNone) {
+        FSeparateView = std::make_unique<TSortedZip>(dupAccept, Mode);
+        FSeparateView->OwnsObjects = false;
+        for (int32_t i = 0; i < FCatalogue->Count(); ++i)
+            FSeparateView->Add(FCatalogue->Items(i));
+        FSortedView = FSeparateView.get();
+    }
+    SortMode = Mode;
+}

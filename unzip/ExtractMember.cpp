@@ -1,0 +1,308 @@
+// One member from its catalogue entry to a finished file: destination,
+// folders, password check, overwrite policy, output file, decoding, time
+// stamp, attributes and the CRC judgement.
+#include "unzip/UnZipper.h"
+
+#include "base/DateTime.h"
+#include "base/Os.h"
+#include "base/Strings.h"
+#include "unzip/ZipFormat.h"
+
+#include <cstring>
+
+namespace {
+
+// A folder component that Windows would resolve to the parent: "..", and the
+// same with trailing dots or spaces, which Windows strips from names.
+bool IsParentComponent(const std::string& c) {
+    size_t dots = 0;
+    for (char ch : c) {
+        if (ch == '.')
+            ++dots;
+        else if (ch != ' ')
+            return false;
+    }
+    return dots >= 2 && c.compare(0, 2, "..") == 0;
+}
+
+bool HasParentComponent(const std::string& folder) {
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find('\\', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        if (IsParentComponent(folder.substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void TUnZipper::ExtractMember(int32_t Index) {
+    FRun.Repeat = false;
+    FCurrentEntry = std::make_unique<TZipHeaderInfo>();
+    FCurrentEntry->OEMConvertMode = OEMConvert;
+    FCurrentEntry->Assign(FSortedView->Entry(Index));
+    TZipHeaderInfo& e = *FCurrentEntry;
+    const std::string storedPath = e.Directory() + e.FileName();
+
+    if (!e.FileName().empty()) {
+        if (FEndCentral.DiskNumber() != 0 && uint32_t(FCurrentDisk) != e.DiskNumberStart32())
+            OpenPart(int32_t(e.DiskNumberStart32()) + 1);
+        std::memset(FLocalHeader, 0, sizeof FLocalHeader);
+        FArchiveStream->Seek(e.RelativeOffset64(), soBeginning);
+        FArchiveStream->Read(FLocalHeader, sizeof FLocalHeader);
+        FArchiveStream->Seek(int64_t(ZipFormat::Get16(FLocalHeader + 26)) +
+                                 ZipFormat::Get16(FLocalHeader + 28),
+                             soCurrent);
+    }
+    std::string folder;
+    if (!DestinationFolder(folder)) {
+        SkipMember(skipCannotCreate, storedPath, Index);
+        return;
+    }
+    if (e.FileName().empty()) {
+        if (!Os::DirectoryExists(folder))
+            MakeFolders(folder);
+        if (RetainAttributes)
+            Os::FileSetAttr(ExcludeTrailingBackslash(folder), e.ExternalAttributes,
+                            (e.VersionMadeBy >> 8) == 3 && (e.ExternalAttributes >> 16) != 0);
+        ++FRun.WrittenCount;
+        return;
+    }
+    std::string fname = folder + e.FileName();
+    bool skip = false;
+    if (OnStartUnZip)
+        OnStartUnZip(this, Index, fname, skip);
+    if (skip)
+        return;
+    std::string parent = ExtractFilePath(fname);
+    if (!parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
+        MakeFolders(parent);
+    if (e.IsEncrypted() && !PasswordAccepted(Index))
+        return;
+    FEngine.CompressedLeft = e.CompressedSize64();
+    FEngine.UncompressedSize = e.UncompressedSize64();
+    if (!MayOverwrite(fname, Index))
+        return;
+    std::unique_ptr<TLFNFileStream> out;
+    if (!CreateOutput(fname, out)) {
+        SkipMember(skipCannotCreate, fname, Index);
+        return;
+    }
+    if (DecodeMember(fname, out))
+        StampFile(fname);
+    JudgeMember(fname, Index);
+}
+
+void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t Index) {
+    if (OnSkippingFile)
+        OnSkippingFile(this, Reason, FName, Index, FRun.Retry);
+    FRun.TotalUncompressed -= FCurrentEntry->UncompressedSize64();
+}
+
+// The encryption header check with the OnBadPassword retries; false when the
+// member was given up.
+bool TUnZipper::PasswordAccepted(int32_t Index) {
+    TZipHeaderInfo& e = *FCurrentEntry;
+    const uint8_t expected = e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8)
+                                                   : uint8_t(e.CRC32 >> 24);
+    for (;;) {
+        if (ReadHeaderCheck() == expected)
+            return true;
+        std::string offered = FPassword;
+        if (OnBadPassword)
+            OnBadPassword(this, Index, offered);
+        if (!OnBadPassword || offered == FPassword) {
+            SkipMember(skipBadPassword, e.Directory() + e.FileName(), Index);
+            return false;
+        }
+        FPassword = offered;
+        FArchiveStream->Seek(-12, soCurrent);
+        e.SetCompressedSize64(e.CompressedSize64() + 12);
+    }
+}
+
+// The overwrite policy for a destination that exists; false when the member
+// was skipped.
+bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
+    if (OverwriteMode == Always || !Os::FileExists(FName))
+        return true;
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    bool overwrite = false;
+    switch (OverwriteMode) {
+    case Prompt:
+        if (OnPromptForOverwrite) {
+            OnPromptForOverwrite(this, overwrite, Index, FName);
+        } else {
+            std::string text = ZipMessage::ReplaceFileText1 + e.FileName() +
+                               ZipMessage::ReplaceFileText2;
+            text = text.substr(0, 300);
+            overwrite = HandleMessage(ZipMessage::ReplaceFile, text,
+                                      ZipMessage::ReplaceFileCaption, Os::mbYesNo) == Os::idYes;
+        }
+        break;
+    case ifNewer:
+    case ifOlder: {
+        TDateTime member = FileDateToDateTime(SanitizeDosDateTime(e.ModDateTime));
+        int64_t age = Os::FileAge(FName);
+        TDateTime existing = age >= 0 ? FileDateToDateTime(uint32_t(age)) : 0;
+        overwrite = OverwriteMode == ifNewer ? member > existing : member < existing;
+        break;
+    }
+    default: break;
+    }
+    if (!overwrite)
+        SkipMember(skipNotOverwritten, FName, Index);
+    return overwrite;
+}
+
+// Creates the output file at its final size; one retry after clearing a
+// read-only attribute when ReplaceReadOnly allows it.
+bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out) {
+    for (bool firstTry = true;; firstTry = false) {
+        try {
+            Out = std::make_unique<TLFNFileStream>(FName, fmCreate, FlushFilesOnClose, BufferSize);
+            Out->SetSize(FCurrentEntry->UncompressedSize64());
+            Out->SetPosition(0);
+            return true;
+        } catch (const EFCreateError&) {
+            Out.reset();
+            if (!ReplaceReadOnly || !firstTry)
+                return false;
+            int32_t attr = Os::FileGetAttr(FName);
+            if (attr >= 0 && (attr & Os::faReadOnly))
+                Os::FileSetAttr(FName, uint32_t(attr & ~Os::faReadOnly));
+        } catch (const Exception&) {
+            Out.reset();
+            return false;
+        }
+    }
+}
+
+// Decodes the member into Out and closes it; true when the handler ran to its end.
+bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>& Out) {
+    TZipHeaderInfo& e = *FCurrentEntry;
+    FEngine = EngineState();
+    FEngine.CompressedLeft = e.CompressedSize64();
+    FEngine.UncompressedSize = e.UncompressedSize64();
+    FEngine.InPtr = FInputBuffer.get();
+    FEngine.OutPtr = FOutputBuffer.get();
+    FEngine.Archive = FArchiveStream.get();
+    FEngine.Output = Out.get();
+    FRunningCRC = 0xFFFFFFFF;
+    bool completed = false;
+    try {
+        FArchiveStream->Seek(e.RelativeOffset64() + 30 + ZipFormat::Get16(FLocalHeader + 26) +
+                                 ZipFormat::Get16(FLocalHeader + 28) + (e.IsEncrypted() ? 12 : 0),
+                             soBeginning);
+        switch (e.CompressionMethod) {
+        case 0: CopyStored(); break;
+        case 8: InflateMember(); break;
+        default:
+            HandleMessage(ZipMessage::UnknownMethod, ZipMessage::UnknownMethodText,
+                          ZipMessage::UnknownMethodCaption, Os::mbOk);
+            break;
+        }
+        completed = true;
+    } catch (const EBiggerThanUncompressed&) {
+        completed = false; // judged by its CRC below
+    } catch (...) {
+        // The run ends; the file stays, cut to what was really written so
+        // that its stated size does not make it look complete.
+        try {
+            Out->SetSize(FEngine.BytesWritten);
+        } catch (...) {
+        }
+        Out.reset();
+        FEngine.Output = nullptr;
+        throw;
+    }
+    Out.reset();
+    FEngine.Output = nullptr;
+    return completed;
+}
+
+void TUnZipper::StampFile(const std::string& FName) {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    Os::FileHandle h = Os::FileOpen(FName, Os::fmOpenWrite | Os::fmShareDenyNone);
+    if (h != Os::InvalidHandle) {
+        Os::FileSetDate(h, SanitizeDosDateTime(e.ModDateTime));
+        Os::FileClose(h);
+    }
+    if (RetainAttributes)
+        Os::FileSetAttr(FName, e.ExternalAttributes,
+                        (e.VersionMadeBy >> 8) == 3 && (e.ExternalAttributes >> 16) != 0);
+}
+
+// The CRC judgement. A member whose decoded length differs from its stated
+// size fails as well: its file would hold padding the archive never had.
+void TUnZipper::JudgeMember(const std::string& FName, int32_t Index) {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    FRunningCRC = ~FRunningCRC;
+    const bool sizeRight = FEngine.BytesWritten == e.UncompressedSize64();
+    if (FRunningCRC == e.CRC32 && sizeRight) {
+        if (OnEndUnZip)
+            OnEndUnZip(this, Index, FName);
+        ++FRun.WrittenCount;
+        return;
+    }
+    if (e.IsEncrypted()) {
+        std::string offered = FPassword;
+        if (OnBadPassword) {
+            OnBadPassword(this, Index, offered);
+            if (offered != FPassword) {
+                FPassword = offered;
+                FRun.Repeat = true;
+            }
+        }
+        if (!FRun.Repeat && OnSkippingFile)
+            OnSkippingFile(this, skipBadPassword, e.Directory() + e.FileName(), Index, FRun.Retry);
+    } else if (OnBadCRC) {
+        OnBadCRC(this, int32_t(FRunningCRC), int32_t(e.CRC32), Index);
+    }
+    Os::DeleteFile(FName);
+}
+
+bool TUnZipper::DestinationFolder(std::string& Folder) const {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    std::string d = e.Directory();
+    if (!RecreateDirs || d.empty()) {
+        Folder = FDestDir + "\\";
+        return true;
+    }
+    if (FRelativePathList.Count() > 0)
+        StripRelativePath(d);
+    if (d.empty()) {
+        Folder = FDestDir + "\\";
+        return true;
+    }
+    if (d.size() >= 2 && d[1] == ':')
+        d.erase(0, 2); // a stored drive lands under DestDir like a relative path
+    size_t lead = d.find_first_not_of('\\');
+    d.erase(0, lead == std::string::npos ? d.size() : lead);
+    if (HasParentComponent(d))
+        return false;
+    Folder = FDestDir + "\\" + d;
+    return true;
+}
+
+void TUnZipper::StripRelativePath(std::string& Folder) const {
+    for (int32_t i = 0; i < FRelativePathList.Count(); ++i) {
+        const std::string& prefix = FRelativePathList.Strings(i);
+        if (Folder.size() >= prefix.size() && AnsiSameText(Folder.substr(0, prefix.size()), prefix)) {
+            Folder.erase(0, prefix.size());
+            return;
+        }
+    }
+}
+
+void TUnZipper::MakeFolders(const std::string& Path) {
+    std::string p = ExcludeTrailingBackslash(Path);
+    if (p.size() <= 2 || Os::DirectoryExists(p))
+        return;
+    MakeFolders(ExtractFilePath(p));
+    Os::CreateDir(p);
+}

@@ -1,0 +1,69 @@
+// Archives stored in several parts: naming, asking for and opening part N.
+#include "unzip/UnZipper.h"
+
+#include "base/Format.h"
+#include "base/Os.h"
+#include "base/Strings.h"
+
+TStream* TUnZipper::OpenPart(int32_t N) {
+    CloseArchiveFile();
+    std::string name = FZipName;
+    if (FPartMode == pmSplitFiles) {
+        name = SplitPartName(N); // used without testing that it exists
+    } else {
+        for (;;) {
+            name = AskForDisk(N, name);
+            if (FVerifyDiskLabel && !name.empty() && !DiskLabelMatches(N))
+                continue; // wrong disk: ask again
+            if (name.empty())
+                throw EUserCanceled(ZipText::CanceledNewDisk);
+            if (Os::FileExists(name))
+                break;
+        }
+    }
+    FArchiveStream =
+        std::make_unique<TLFNFileStream>(name, Os::fmShareDenyNone, false, BufferSize);
+    FCurrentDisk = N - 1;
+    FArchiveDate = ArchiveFileDate();
+    FZipName = name; // stored directly: the catalogue stays
+    return FArchiveStream.get();
+}
+
+std::string TUnZipper::SplitPartName(int32_t N) {
+    // Parts are only opened while the archive is read or extracted, where the
+    // last part has a type of its own.
+    TSplitPartType type = N == FDiskCount ? spLast : (N == 1 ? spFirst : spMiddle);
+    std::string name = FBaseName;
+    if (OnFileNameForSplitPart) {
+        OnFileNameForSplitPart(this, name, N, type);
+        return name;
+    }
+    if (BlockMode == bmClassic)
+        return FBaseName + "." + Format("%3.3d", {N});
+    if (type == spLast)
+        return FBaseName + ".zip";
+    return FBaseName + ".zip." + Format("z%2.2d", {N});
+}
+
+std::string TUnZipper::AskForDisk(int32_t N, const std::string& Name) {
+    if (OnGetNextDisk) {
+        std::string name = Name;
+        OnGetNextDisk(this, N, name);
+        return name;
+    }
+    if (FPartMode != pmRemovable)
+        return Name;
+    std::string text = ZipMessage::InsertDiskText1 + Format("%d", {N}) + ZipMessage::InsertDiskText2;
+    int32_t answer = HandleMessage(ZipMessage::InsertDisk, text, "", Os::mbOkCancel);
+    return answer == Os::idCancel ? std::string() : FZipName;
+}
+
+// A spanned disk is recognised by the last three characters of its label.
+bool TUnZipper::DiskLabelMatches(int32_t N) const {
+    if (FPartMode != pmRemovable)
+        return true;
+    std::string label = Os::VolumeLabel(UpperCase(FZipName.substr(0, 3))).substr(0, 11);
+    if (label.size() > 3)
+        label = label.substr(label.size() - 3);
+    return label == Format("%3.3d", {N});
+}

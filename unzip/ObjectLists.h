@@ -1,0 +1,76 @@
+// The reader's own lists: TObjectList (an array of object references that may
+// own them) and TSortedObjectList (kept sorted by Compare, with a duplicate policy).
+#pragma once
+
+#include "base/Classes.h"
+
+#include <cstdint>
+#include <vector>
+
+class TObjectList : public TPersistent {
+public:
+    TObjectList() = default;
+    ~TObjectList() override; // releases every item, freeing it when OwnsObjects
+    TObjectList(const TObjectList&) = delete;
+    TObjectList& operator=(const TObjectList&) = delete;
+    const char* ClassName() const override { return "TObjectList"; }
+
+    int32_t Count() const { return FCount; }
+    int32_t Capacity() const { return FCapacity; }
+    bool OwnsObjects = true;
+
+    // Index outside 0..Count-1 raises EListError "List index out of bounds (%d)".
+    TPersistent* Items(int32_t Index) const;
+    // Replaces the item at Index; the item it replaces is released.
+    virtual void PutItem(int32_t Index, TPersistent* Item);
+    virtual int32_t Add(TPersistent* Item);
+    // Count and capacity to 0. The items are not freed, even when owned: the
+    // caller takes them over.
+    virtual void Clear();
+    virtual int32_t IndexOf(const TPersistent* Item) const;
+    virtual void Insert(int32_t Index, TPersistent* Item);
+    TPersistent* First() const; // on an empty list: the index error for 0
+    TPersistent* Last() const;  // ... and for -1
+
+    static constexpr int32_t MaxListSize = 536870910;
+
+protected:
+    [[noreturn]] virtual void RaiseIndexError(int32_t Index) const;
+    virtual void Grow(); // 0, 4, 8, 16, 20, 24, 29, 34, ...
+    virtual void ReleaseItem(TPersistent* Item);
+    void InsertAt(int32_t Index, TPersistent* Item); // Index already checked
+    // The capacity a full list of Capacity items grows to.
+    static int32_t NextCapacity(int32_t Capacity);
+    // Raises the index error with NewCapacity when it is below Count or above MaxListSize.
+    void SetCapacity(int32_t NewCapacity);
+
+private:
+    int32_t FCount = 0;
+    int32_t FCapacity = 0;
+    std::vector<TPersistent*> FItems; // FCapacity slots
+};
+
+enum TDuplicatePolicy : uint8_t { dupIgnore = 0, dupAccept = 1, dupError = 2 };
+
+class TSortedObjectList : public TObjectList {
+public:
+    explicit TSortedObjectList(TDuplicatePolicy Policy) : DuplicatePolicy(Policy) {}
+    const char* ClassName() const override { return "TSortedObjectList"; }
+
+    // Raises EListError "Cannot <Put> an Object in a sorted list!".
+    void PutItem(int32_t Index, TPersistent* Item) override;
+    int32_t Add(TPersistent* Item) override; // sorted insert; returns 0
+    int32_t IndexOf(const TPersistent* Item) const override;
+    // Index is ignored: the item goes to its sorted place, subject to the policy
+    // (0: not inserted, the caller keeps it; 1: inserted before equal items;
+    // 2: EListError "Duplicate Object index").
+    void Insert(int32_t Index, TPersistent* Item) override;
+    // Binary search; Index is where Target belongs.
+    bool Find(const TPersistent* Target, int32_t& Index) const;
+
+    TDuplicatePolicy DuplicatePolicy;
+
+protected:
+    virtual const TPersistent* KeyOf(const TPersistent* Item) const { return Item; }
+    virtual int Compare(const TPersistent* Item, const TPersistent* Target) const = 0;
+};

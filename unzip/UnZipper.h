@@ -1,0 +1,252 @@
+// TUnZipper: the one object through which the system reads a ZIP archive.
+// It reads the archive's central directory into a catalogue and writes chosen
+// members into a destination folder. Configured through properties with
+// declared defaults, observed and steered through optional events.
+//
+// Error policy: operations raise exceptions of the EZipException family (and
+// the class library's file and list errors); problems with single members are
+// reported through events and the run goes on. The destructor never throws.
+#pragma once
+
+#include "base/Classes.h"
+#include "unzip/BufferStream.h"
+#include "unzip/Cipher.h"
+#include "unzip/Engine.h"
+#include "unzip/EndCentral.h"
+#include "unzip/SortedZip.h"
+#include "unzip/ZipExceptions.h"
+#include "unzip/ZipHeaderInfo.h"
+#include "unzip/ZipTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TUnZipper;
+
+using TStartUnzipInfo =
+    std::function<void(TUnZipper* Sender, int32_t NumFiles, int64_t TotalBytes, bool& StopNow)>;
+using TFilePercentDone = std::function<void(TUnZipper* Sender, int32_t Percent)>;
+using TTotalPercentDone = std::function<void(TUnZipper* Sender, int32_t Percent)>;
+using TStartUnZipEvent =
+    std::function<void(TUnZipper* Sender, int32_t FileIndex, std::string& FName, bool& Skip)>;
+using TEndUnZipEvent =
+    std::function<void(TUnZipper* Sender, int32_t FileIndex, const std::string& FName)>;
+using TPromptForOverwrite = std::function<void(TUnZipper* Sender, bool& OverWriteIt,
+                                               int32_t FileIndex, std::string& FName)>;
+using TSkippingFile = std::function<void(TUnZipper* Sender, TSkipReason Reason,
+                                         const std::string& FName, int32_t FileIndex, bool& Retry)>;
+using TBadPassword =
+    std::function<void(TUnZipper* Sender, int32_t FileIndex, std::string& NewPassword)>;
+using TBadCRC =
+    std::function<void(TUnZipper* Sender, int32_t CalcCRC, int32_t StoredCRC, int32_t FileIndex)>;
+using TIncompleteZip = std::function<void(TUnZipper* Sender, TIncompleteZipMode& IncompleteMode)>;
+using TGetNextDisk = std::function<void(TUnZipper* Sender, int32_t NextDisk, std::string& FName)>;
+using TUnZipComplete = std::function<void(TUnZipper* Sender, int32_t FileCount)>;
+using TGetNextBuffer =
+    std::function<void(TUnZipper* Sender, char*& Buffer, const std::string& FName,
+                       int32_t AmountUsed, int32_t BufferNum, bool& Quit)>;
+using TDecryptEvent = std::function<void(TUnZipper* Sender, uint8_t* Buffer, int32_t Length,
+                                         const std::string& Password)>;
+using TFileNameForSplitPartEvent = std::function<void(
+    TUnZipper* Sender, std::string& FName, int32_t PartNum, TSplitPartType SplitType)>;
+using THandleMessageEvent =
+    std::function<void(TUnZipper* Sender, int32_t MessageID, const std::string& Msg1,
+                       const std::string& Msg2, uint32_t Flags, int32_t& Return)>;
+
+class TUnZipper : public TComponent {
+public:
+    static constexpr int32_t BufferSize = 8192;
+
+    explicit TUnZipper(TComponent* AOwner);
+    ~TUnZipper() override;
+    const char* ClassName() const override { return "TUnZipper"; }
+    void Assign(const TPersistent* Source) override;
+    void Loaded() override;
+
+    // --- published properties -------------------------------------------------
+    int32_t ThisVersion() const { return FThisVersion; }
+    void SetThisVersion(int32_t) { FThisVersion = 310; } // a stamp: writing has no effect
+    int32_t ThisBuild() const { return FThisBuild; }
+    void SetThisBuild(int32_t) { FThisBuild = 1; }
+    const std::string& ZipName() const { return FZipName; }
+    // Same name (any letter case): nothing happens. "...?" asks for the file.
+    // Another name drops the catalogue and closes the file.
+    virtual void SetZipName(const std::string& Value);
+    const std::string& DestDir() const { return FDestDir; }
+    void SetDestDir(const std::string& Value); // "?" asks; one trailing '\' is removed
+    const std::string& RootDir() const { return FRootDir; }
+    void SetRootDir(const std::string& Value); // stored with '\'; RelativePathList := that line
+    TStringList& RelativePathList() { return FRelativePathList; }
+    void SetRelativePathList(const TStringList& Value) { FRelativePathList.Assign(&Value); }
+    TStringList& FilesList() { return FFilesList; }
+    void SetFilesList(const TStringList& Value) { FFilesList.Assign(&Value); }
+
+    TZipSortMode SortMode = ByNone; // applied at the end of every directory read
+    bool RecreateDirs = false;
+    TUZOverwriteMode OverwriteMode = Prompt;
+    bool DoAll = false;
+    TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
+    bool KeepZipOpen = false;
+    bool DoProcessMessages = true;
+    bool RetainAttributes = true;
+    bool ReplaceReadOnly = false;
+    bool FlushFilesOnClose = false;
+    TBlockMode BlockMode = bmStandard;
+    TOEMConvert OEMConvert = oemAlways;
+
+    // --- events ---------------------------------------------------------------
+    TStartUnzipInfo OnStartUnZipInfo;
+    TFilePercentDone OnFilePercentDone;
+    TTotalPercentDone OnTotalPercentDone;
+    TStartUnZipEvent OnStartUnZip;
+    TEndUnZipEvent OnEndUnZip;
+    TPromptForOverwrite OnPromptForOverwrite;
+    TSkippingFile OnSkippingFile;
+    TBadPassword OnBadPassword;
+    TBadCRC OnBadCRC;
+    TIncompleteZip OnInCompleteZip;
+    TGetNextDisk OnGetNextDisk;
+    TUnZipComplete OnUnZipComplete;
+    TGetNextBuffer OnGetNextBuffer;
+    TDecryptEvent OnDecrypt;
+    TFileNameForSplitPartEvent OnFileNameForSplitPart;
+    THandleMessageEvent OnHandleMessage;
+
+    // --- operations -----------------------------------------------------------
+    // Reads the central directory, or keeps the catalogue when the file has not
+    // changed. On an exception the component is left without archive.
+    void ReadDirectory();
+    // Extracts the chosen members; returns the number of files written.
+    int32_t UnZip();
+    // Closes the file even with KeepZipOpen, drops the catalogue, empties ZipName.
+    void CloseArchive();
+    int32_t Count() const;
+    // Index outside 0..Count-1 raises EListError "Index %d is out of range".
+    std::string EntryFileName(int32_t Index) const;
+    std::string EntryComment(int32_t Index);
+    void SetEntryComment(int32_t Index, const std::string& Value);
+    std::string ArchiveComment();
+    void SetArchiveComment(const std::string& Value);
+    // Hands the message to OnHandleMessage, or shows a system message box.
+    int32_t HandleMessage(int32_t MessageID, const std::string& Msg1, const std::string& Msg2,
+                          uint32_t Flags);
+    // A caller that knows the password gives it before the run.
+    void SetPassword(const std::string& Value) { FPassword = Value; }
+
+    virtual bool VerifyDiskLabel() const { return FVerifyDiskLabel; }
+    virtual void SetVerifyDiskLabel(bool) { FVerifyDiskLabel = true; } // nothing turns it off
+    virtual TPartMode PartMode() const { return FPartMode; }
+    virtual void SetPartMode(TPartMode Value) { FPartMode = Value; }
+
+    // --- read access for tools and tests ----------------------------------------
+    // The entry at Index of the sorted view (same index check as EntryFileName).
+    const TZipHeaderInfo& Entry(int32_t Index) const;
+    const TEndCentral& EndCentralRecord() const { return FEndCentral; }
+    bool Rebuilt() const { return FRebuilt; }
+    int32_t DiskCount() const { return FDiskCount; }
+    int32_t CurrentDisk() const { return FCurrentDisk; }
+    const std::string& BaseName() const { return FBaseName; }
+    bool IsArchiveOpen() const { return FArchiveStream != nullptr; }
+
+protected:
+    // Opening an archive.
+    void OpenArchiveFile();
+    void ReleaseArchiveFile();
+    void CloseArchiveFile();
+    void ReadCentralDirectory();
+    bool RebuildFromLocalHeaders(TStream* Stream);
+    void BuildSortedView(TZipSortMode Mode);
+    uint32_t ArchiveFileDate() const;
+    // Multi-part archives: closes the current part, opens part N (from 1).
+    TStream* OpenPart(int32_t N);
+    std::string SplitPartName(int32_t N);
+    std::string AskForDisk(int32_t N, const std::string& Name);
+    bool DiskLabelMatches(int32_t N) const;
+
+    // The extraction run and one member.
+    void RunExtraction();
+    void SelectMembers();
+    void ExtractMember(int32_t Index);
+    bool DestinationFolder(std::string& Folder) const; // false: no destination ('..')
+    void StripRelativePath(std::string& Folder) const;
+    static void MakeFolders(const std::string& Path);
+    void SkipMember(TSkipReason Reason, const std::string& FName, int32_t Index);
+    bool PasswordAccepted(int32_t Index);
+    bool MayOverwrite(std::string& FName, int32_t Index);
+    bool CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
+    bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
+    void JudgeMember(const std::string& FName, int32_t Index);
+    void StampFile(const std::string& FName);
+
+    // The decompression engine.
+    int NextByte();
+    void FlushOutput();
+    void CopyStored();
+    void InflateMember();
+    int32_t ReadArchiveChunk(uint8_t* Buffer, int32_t N);
+    void DecryptInput(uint8_t* Buffer, int32_t Count);
+    uint8_t ReadHeaderCheck();
+
+private:
+    struct ReadingMark;
+    struct DirectoryRead;
+    void FreeCatalogue();
+    void CheckIndex(int32_t Index) const;
+    void ComputeBaseName();
+    void LoadEntryComment(TZipHeaderInfo& Entry, TStream* Stream);
+    void LoadArchiveComment(TStream* Stream);
+    TZipHeaderInfo* NewEntry() const;
+    bool ReadEntryRecord(DirectoryRead& Read, TZipHeaderInfo* N);
+    void ReadEntries(DirectoryRead& Read);
+    void FindEndRecord(DirectoryRead& Read);
+    void HandleMissingEndRecord(DirectoryRead& Read);
+    void PositionAtDirectory(DirectoryRead& Read);
+    void ReadMultiPartComment(DirectoryRead& Read);
+    void MergeRebuiltEntry(DirectoryRead& Read, TZipHeaderInfo* N);
+    void RecoverByRebuild(DirectoryRead& Read);
+
+    int32_t FThisVersion = 310;
+    int32_t FThisBuild = 1;
+    std::string FZipName;
+    std::string FDestDir;
+    std::string FRootDir;
+    TStringList FRelativePathList;
+    TStringList FFilesList;
+
+    std::unique_ptr<TSortedZip> FCatalogue; // owns the entries, ByNone order
+    TSortedZip* FSortedView = nullptr;      // FCatalogue itself, or FSeparateView
+    std::unique_ptr<TSortedZip> FSeparateView;
+    TEndCentral FEndCentral;
+    std::unique_ptr<TLFNFileStream> FArchiveStream;
+    uint32_t FArchiveDate = 0; // local DOS date/time of the archive when its directory was read
+    int32_t FCurrentDisk = 0;
+    int32_t FDiskCount = 1;
+    TPartMode FPartMode = pmSingle;
+    bool FVerifyDiskLabel = true;
+    std::string FBaseName;
+    bool FRebuilt = false;
+    bool FReading = false;
+    TZipHeaderInfo FWorkEntry;
+    std::string FPassword;
+
+    // The run, from the start of UnZip's extraction to its end.
+    struct RunState {
+        int32_t ChosenCount = 0;
+        int64_t TotalUncompressed = 0;
+        int64_t TotalWritten = 0;
+        int32_t WrittenCount = 0;
+        bool Repeat = false;
+        bool Retry = false;
+    };
+    RunState FRun;
+    std::unique_ptr<uint8_t[]> FWorkArea;
+    std::unique_ptr<uint8_t[]> FInputBuffer;
+    std::unique_ptr<uint8_t[]> FOutputBuffer;
+    EngineState FEngine;
+    std::unique_ptr<TZipHeaderInfo> FCurrentEntry; // the member being extracted
+    uint8_t FLocalHeader[30] = {};
+    uint32_t FRunningCRC = 0;
+    TZipCipher FCipher;
+};
