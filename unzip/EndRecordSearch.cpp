@@ -39,7 +39,8 @@ bool TEndCentral::Locate(TStream* Stream) {
     CopyEndRecord(tail.data() + k);
     CommentPosition = size - n + k + EndRecordSize;
     // The locator counts only when it ends exactly where the end record begins.
-    if (k >= Zip64LocatorSize && Get32(tail.data() + k - Zip64LocatorSize) == Zip64LocatorSignature) {
+    if (k >= Zip64LocatorSize &&
+        Get32(tail.data() + k - Zip64LocatorSize) == Zip64LocatorSignature) {
         ReadZip64Records(Stream, tail.data() + k - Zip64LocatorSize);
     } else {
         // Copies from an archive read earlier would otherwise answer for the

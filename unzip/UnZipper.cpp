@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/ZipFormat.h"
 
 TUnZipper::TUnZipper(TComponent* AOwner) : TComponent(AOwner) {
     FWorkEntry.OEMConvertMode = OEMConvert;
@@ -160,14 +161,22 @@ void TUnZipper::SetEntryComment(int32_t Index, const std::string& Value) {
     entry.SetFileComment(Value);
 }
 
-// Reads the entry's comment behind its central record; the stream's position is kept.
+// Reads the entry's comment behind its central record; the stream's position
+// is kept. The lengths come from the record itself: the name held may differ
+// in length from the stored one (a drive letter, a code-page conversion).
 void TUnZipper::LoadEntryComment(TZipHeaderInfo& Entry, TStream* Stream) {
     int64_t saved = Stream->Position();
-    Stream->Seek(Entry.CentralOffset + 46, soBeginning);
-    Stream->Seek(int64_t(Entry.FileNameLength) + Entry.CentralExtraLength, soCurrent);
-    std::string text(Entry.FileCommentLength, '\0');
-    int32_t got = text.empty() ? 0 : Stream->Read(&text[0], int32_t(text.size()));
-    text.resize(size_t(got > 0 ? got : 0));
+    uint8_t fixed[ZipFormat::CentralHeaderSize] = {};
+    Stream->Seek(Entry.CentralOffset, soBeginning);
+    std::string text;
+    if (Stream->Read(fixed, sizeof fixed) == int32_t(sizeof fixed)) {
+        Stream->Seek(int64_t(ZipFormat::Get16(fixed + ZipFormat::Central::NameLength)) +
+                         ZipFormat::Get16(fixed + ZipFormat::Central::ExtraLength),
+                     soCurrent);
+        text.resize(Entry.FileCommentLength);
+        int32_t got = text.empty() ? 0 : Stream->Read(&text[0], int32_t(text.size()));
+        text.resize(size_t(got > 0 ? got : 0));
+    }
     uint16_t length = Entry.FileCommentLength;
     Entry.SetFileComment(text);
     Entry.FileCommentLength = length; // loading is no change: the stored length stays

@@ -52,7 +52,9 @@ public:
     void SetRelativeOffset64(int64_t v);
 
     bool IsEncrypted() const { return (GeneralPurposeFlag & ZipFormat::FlagEncrypted) != 0; }
-    bool HasDataDescriptor() const { return (GeneralPurposeFlag & ZipFormat::FlagDataDescriptor) != 0; }
+    bool HasDataDescriptor() const {
+        return (GeneralPurposeFlag & ZipFormat::FlagDataDescriptor) != 0;
+    }
     bool HasComment() const { return FileCommentLength != 0; }
 
     const std::string& FileName() const { return FFileName; }

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Block(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+std::string Block(const uint8_t* p, size_t n) {
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 TEST(TEndCentral, ResetClearsTheRecordButKeepsTheZip64Copies) {
     TEndCentral end;
@@ -51,8 +53,8 @@ struct LocateCase {
 };
 
 std::vector<LocateCase> LocateCases() {
-    EndRecordSpec plain;
-    EndRecordSpec full;
+    EndRecordFields plain;
+    EndRecordFields full;
     full.disk = 1;
     full.directoryDisk = 1;
     full.diskEntries = 3;
@@ -60,19 +62,19 @@ std::vector<LocateCase> LocateCases() {
     full.directorySize = 150;
     full.directoryOffset = 100;
     full.comment = "hello";
-    EndRecordSpec falseInside;
+    EndRecordFields falseInside;
     falseInside.entries = 9;
     falseInside.directoryOffset = 4444;
-    EndRecordSpec withFalse;
+    EndRecordFields withFalse;
     withFalse.entries = 2;
     withFalse.comment = "note" + falseInside.Bytes(); // signature and 18 more bytes
-    EndRecordSpec nearEnd;
+    EndRecordFields nearEnd;
     nearEnd.entries = 4;
     nearEnd.comment = "xx" + std::string("PK\x05\x06", 4) + std::string(17, '-'); // one byte short
-    EndRecordSpec ps;
+    EndRecordFields ps;
     ps.entries = 5;
     ps.comment = std::string(300, 'P');
-    EndRecordSpec first;
+    EndRecordFields first;
     first.entries = 6;
     const std::string prefix(100, 'z');
     const std::string full22 = plain.Bytes();
@@ -115,7 +117,7 @@ TEST(TEndCentralLocate, FindsTheRecordNearestTheEnd) {
 }
 
 TEST(TEndCentralLocate, CopiesEveryFieldOfTheRecord) {
-    EndRecordSpec r;
+    EndRecordFields r;
     r.disk = 2;
     r.directoryDisk = 1;
     r.diskEntries = 7;
@@ -150,7 +152,7 @@ TEST(TEndCentralLocate, EmptyStreamIsAnEmptyArchiveAndChangesNothing) {
 
 TEST(TEndCentralLocate, WorksThroughAFileStream) {
     ScratchDir dir;
-    EndRecordSpec r;
+    EndRecordFields r;
     r.entries = 12;
     r.comment = "on disk";
     WriteFileBytes(dir.File("a.zip"), std::string(1000, 'd') + r.Bytes());
@@ -175,12 +177,13 @@ protected:
         return Le32(0x07064B50) + Le32(0) + Le64(at) + Le32(6);
     }
     std::string AllOnesEnd() const {
-        EndRecordSpec r;
+        EndRecordFields r;
         r.disk = r.directoryDisk = r.diskEntries = r.entries = 0xFFFF;
         r.directoryOffset = 0xFFFFFFFF;
         return r.Bytes();
     }
-    std::string Archive(const std::string& zip64End, uint64_t at, const std::string& gap = "") const {
+    std::string Archive(const std::string& zip64End, uint64_t at,
+                        const std::string& gap = "") const {
         return std::string(EndAt, 'd') + zip64End + Locator(at) + gap + AllOnesEnd();
     }
 };
@@ -222,7 +225,8 @@ TEST_F(TEndCentralZip64, MissingBytesOfTheZip64EndRecordReadAsZero) {
         MemoryStream stream(bytes);
         ASSERT_TRUE(end.Locate(&stream));
         ASSERT_TRUE(end.HasZip64End());
-        std::string expected = bytes.substr(bytes.size() - c.arrived) + std::string(56 - c.arrived, '\0');
+        std::string expected =
+            bytes.substr(bytes.size() - c.arrived) + std::string(56 - c.arrived, '\0');
         EXPECT_EQ(expected, Block(end.Zip64End(), 56));
     }
 }
@@ -244,7 +248,7 @@ TEST_F(TEndCentralZip64, NextArchiveWithoutLocatorDropsTheOldCopies) {
     MemoryStream zip64(Archive(Zip64End(), EndAt));
     ASSERT_TRUE(end.Locate(&zip64));
     end.Reset();
-    EndRecordSpec many;
+    EndRecordFields many;
     many.entries = many.diskEntries = 0xFFFF;
     MemoryStream plain(many.Bytes());
     ASSERT_TRUE(end.Locate(&plain));

@@ -69,15 +69,18 @@ TEST(SanitizeDosDateTime, ClampsEachPartAndKeepsValidValues) {
     };
     const Case cases[] = {
         {"valid", DosDateTime(2020, 5, 17, 13, 45, 10), DosDateTime(2020, 5, 17, 13, 45, 10)},
-        {"hour 31, month 0", DosDateTime(2001, 0, 9, 31, 12, 3), DosDateTime(2001, 1, 9, 23, 12, 3)},
+        {"hour 31, month 0", DosDateTime(2001, 0, 9, 31, 12, 3),
+         DosDateTime(2001, 1, 9, 23, 12, 3)},
         {"minute 63", DosDateTime(2001, 3, 9, 1, 63, 3), DosDateTime(2001, 3, 9, 1, 59, 3)},
         {"seconds 60", DosDateTime(2001, 3, 9, 1, 2, 30), DosDateTime(2001, 3, 9, 1, 2, 29)},
         {"seconds 62", DosDateTime(2001, 3, 9, 1, 2, 31), DosDateTime(2001, 3, 9, 1, 2, 29)},
         {"year 2107", DosDateTime(2107, 3, 9, 1, 2, 3), DosDateTime(2099, 3, 9, 1, 2, 3)},
-        {"year 2099 stays", DosDateTime(2099, 12, 31, 23, 59, 29), DosDateTime(2099, 12, 31, 23, 59, 29)},
+        {"year 2099 stays", DosDateTime(2099, 12, 31, 23, 59, 29),
+         DosDateTime(2099, 12, 31, 23, 59, 29)},
         {"month 15", DosDateTime(2001, 15, 9, 1, 2, 3), DosDateTime(2001, 12, 9, 1, 2, 3)},
         {"day 0", DosDateTime(2001, 3, 0, 1, 2, 3), DosDateTime(2001, 3, 1, 1, 2, 3)},
-        {"30 February passes", DosDateTime(2001, 2, 30, 1, 2, 3), DosDateTime(2001, 2, 30, 1, 2, 3)},
+        {"30 February passes", DosDateTime(2001, 2, 30, 1, 2, 3),
+         DosDateTime(2001, 2, 30, 1, 2, 3)},
         {"all zero", 0, DosDateTime(1980, 1, 1, 0, 0, 0)},
     };
     for (const Case& c : cases) {
@@ -87,7 +90,7 @@ TEST(SanitizeDosDateTime, ClampsEachPartAndKeepsValidValues) {
 }
 
 TEST(TZipHeaderInfoCentral, ReadsEveryFieldAndStopsAtTheExtraField) {
-    CentralRecordSpec r;
+    CentralRecordFields r;
     r.madeBy = 0x0314;
     r.needed = 45;
     r.flags = 0x0009;
@@ -163,8 +166,8 @@ TEST(TZipHeaderInfoNames, SeparatorsAndTheSplitAreTheSameForBothReaders) {
             SCOPED_TRACE(std::string(ReaderName(reader)) + " " + c.stored);
             TZipHeaderInfo e;
             e.OEMConvertMode = oemNever;
-            CentralRecordSpec central;
-            LocalHeaderSpec local;
+            CentralRecordFields central;
+            LocalHeaderFields local;
             central.name = local.name = c.stored;
             ASSERT_TRUE(Parse(reader, e, reader == Central ? central.Bytes() : local.Bytes()));
             EXPECT_EQ(c.directory, e.Directory());
@@ -177,7 +180,7 @@ TEST(TZipHeaderInfoNames, SeparatorsAndTheSplitAreTheSameForBothReaders) {
 
 TEST(TZipHeaderInfoNames, DriveLetterNameIsOneLongerThanStored) {
     TZipHeaderInfo e;
-    CentralRecordSpec r;
+    CentralRecordFields r;
     r.name = "C:file.txt";
     ASSERT_TRUE(Parse(Central, e, r.Bytes()));
     EXPECT_EQ(r.name.size() + 1, e.FileNameLength);
@@ -227,16 +230,17 @@ TEST(TZipHeaderInfoNames, OemRuleAndUtf8FlagDecideTheConversion) {
         SCOPED_TRACE(c.what);
         // One name for both kinds: CP437 0x81 for the OEM cases, UTF-8 for the flagged ones.
         std::string stored = c.flags ? "dir/\xC3\xBC.txt" : "dir/\x81.txt";
-        CentralRecordSpec central;
-        LocalHeaderSpec local;
+        CentralRecordFields central;
+        LocalHeaderFields local;
         central.madeBy = c.madeBy;
         central.flags = local.flags = c.flags;
         central.name = local.name = stored;
         TZipHeaderInfo e;
         e.OEMConvertMode = c.mode;
         ASSERT_TRUE(Parse(c.reader, e, c.reader == Central ? central.Bytes() : local.Bytes()));
-        const std::string expected =
-            c.result == Kept ? stored.substr(4) : (c.result == Oem ? OemUmlaut : Utf8Umlaut) + ".txt";
+        const std::string expected = c.result == Kept
+                                         ? stored.substr(4)
+                                         : (c.result == Oem ? OemUmlaut : Utf8Umlaut) + ".txt";
         EXPECT_EQ("dir\\", e.Directory());
         EXPECT_EQ(expected, e.FileName());
         EXPECT_EQ(4 + expected.size(), e.FileNameLength);
@@ -282,7 +286,7 @@ TEST(TZipHeaderInfoCentral, Zip64BlockGivesOnlyTheValuesTheHeaderWants) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CentralRecordSpec r;
+        CentralRecordFields r;
         r.uncompressed = c.uncompressed;
         r.compressed = c.compressed;
         r.offset = c.offset;
@@ -304,7 +308,7 @@ TEST(TZipHeaderInfoCentral, Zip64BlockGivesOnlyTheValuesTheHeaderWants) {
 }
 
 TEST(TZipHeaderInfoCentral, ExtraFieldCutByTheEndOfTheStreamKeepsWhatArrived) {
-    CentralRecordSpec r;
+    CentralRecordFields r;
     r.compressed = 0xFFFFFFFF;
     r.uncompressed = 0xFFFFFFFF;
     r.extra = ExtraBlock(1, Le64(0x900000000) + Le64(0x800000000));
@@ -320,7 +324,7 @@ TEST(TZipHeaderInfoCentral, ExtraFieldCutByTheEndOfTheStreamKeepsWhatArrived) {
 }
 
 TEST(TZipHeaderInfoCentral, ReadAgainDropsTheBlockOfTheRecordBefore) {
-    CentralRecordSpec big, small;
+    CentralRecordFields big, small;
     big.compressed = 0xFFFFFFFF;
     big.extra = ExtraBlock(1, Le64(0x123456789A));
     small.compressed = 0xFFFFFFFF; // damaged: all ones and no block
@@ -333,8 +337,8 @@ TEST(TZipHeaderInfoCentral, ReadAgainDropsTheBlockOfTheRecordBefore) {
 
 // Cut or foreign bytes: the parse fails and the stream is back at the record.
 TEST(TZipHeaderInfoReaders, BadOrTruncatedRecordsFailAndRestoreThePosition) {
-    CentralRecordSpec central;
-    LocalHeaderSpec local;
+    CentralRecordFields central;
+    LocalHeaderFields local;
     const std::string c = central.Bytes(), l = local.Bytes();
     struct Case {
         const char* what;
@@ -346,7 +350,7 @@ TEST(TZipHeaderInfoReaders, BadOrTruncatedRecordsFailAndRestoreThePosition) {
         {"central: 10 bytes", Central, c.substr(0, 10)},
         {"central: 45 bytes", Central, c.substr(0, 45)},
         {"central: local signature", Central, l + std::string(46, '\0')},
-        {"central: end signature", Central, EndRecordSpec().Bytes() + std::string(46, '\0')},
+        {"central: end signature", Central, EndRecordFields().Bytes() + std::string(46, '\0')},
         {"central: name cut", Central, c.substr(0, 46 + 3)},
         {"local: nothing", Local, ""},
         {"local: 29 bytes", Local, l.substr(0, 29)},
@@ -379,7 +383,7 @@ protected:
             return next;
         };
     }
-    CentralRecordSpec Record;
+    CentralRecordFields Record;
     std::string Bytes;
     int Calls = 0;
 };
@@ -413,7 +417,7 @@ TEST_F(TZipHeaderInfoNextPart, HookIsNotCalledForAWholeRecordOrForeignBytes) {
     };
     const Case cases[] = {
         {"whole record", Bytes, true},
-        {"cut end record", EndRecordSpec().Bytes().substr(0, 10), false},
+        {"cut end record", EndRecordFields().Bytes().substr(0, 10), false},
         {"cut garbage", "PK\x01\x03garbage", false},
     };
     for (const Case& c : cases) {
@@ -425,8 +429,9 @@ TEST_F(TZipHeaderInfoNextPart, HookIsNotCalledForAWholeRecordOrForeignBytes) {
         EXPECT_EQ(c.ok, e.ReadCentralRecord(s, HandOver(&other)));
         EXPECT_EQ(0, Calls);
         EXPECT_EQ(&first, s);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(0, first.Position());
+        }
     }
 }
 
@@ -453,7 +458,7 @@ TEST_F(TZipHeaderInfoNextPart, FailureAfterTheSwitchRewindsTheNewPart) {
 }
 
 TEST(TZipHeaderInfoLocal, ReadsTheHeaderAndClearsWhatOnlyCentralRecordsHold) {
-    LocalHeaderSpec r;
+    LocalHeaderFields r;
     r.needed = 45;
     r.flags = 0x0008;
     r.method = 0;
@@ -507,16 +512,17 @@ TEST(TZipHeaderInfoLocal, Zip64BlockIsTakenAsItLiesAndNothingBeyondIt) {
         std::string blockBytes; // the 32 bytes expected, when there is a block
     };
     const Case cases[] = {
-        {"sizes, data follows", ExtraBlock(1, sizes), true, ExtraBlock(1, sizes) + std::string(12, '\0')},
-        {"sizes, another block follows", ExtraBlock(1, sizes) + ExtraBlock(0x5455, "123456789"), true,
+        {"sizes, data follows", ExtraBlock(1, sizes), true,
          ExtraBlock(1, sizes) + std::string(12, '\0')},
+        {"sizes, another block follows", ExtraBlock(1, sizes) + ExtraBlock(0x5455, "123456789"),
+         true, ExtraBlock(1, sizes) + std::string(12, '\0')},
         {"all four values", ExtraBlock(1, fourValues), true, ExtraBlock(1, fourValues)},
         {"other tag", ExtraBlock(0x5455, sizes), false, ""},
         {"three bytes", std::string("\x01\x00\x10", 3), false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LocalHeaderSpec r;
+        LocalHeaderFields r;
         r.compressed = r.uncompressed = 0xFFFFFFFF;
         r.extra = c.extra;
         TZipHeaderInfo e;
@@ -534,7 +540,7 @@ TEST(TZipHeaderInfoLocal, Zip64BlockIsTakenAsItLiesAndNothingBeyondIt) {
 }
 
 TEST(TZipHeaderInfoLocal, Zip64BlockCutByTheEndOfTheFileIsDiscarded) {
-    LocalHeaderSpec r;
+    LocalHeaderFields r;
     r.compressed = 0xFFFFFFFF;
     r.extra = ExtraBlock(1, Le64(1) + Le64(2));
     std::string bytes = r.Bytes();
@@ -705,9 +711,11 @@ TEST(TZipHeaderInfo, AssignKeepsOwnBlockAndCommentWhenTheSourceHasNone) {
 TEST(TZipHeaderInfo, AssignFromOtherClassesRaises) {
     TZipHeaderInfo e;
     TEndCentral end;
-    EXPECT_THROW_MSG(e.Assign(&end), "EConvertError", "Cannot assign a TEndCentral to a TZipHeaderInfo");
+    EXPECT_THROW_MSG(e.Assign(&end), "EConvertError",
+                     "Cannot assign a TEndCentral to a TZipHeaderInfo");
     EXPECT_THROW_MSG(e.Assign(nullptr), "EConvertError", "Cannot assign a nil to a TZipHeaderInfo");
-    EXPECT_THROW_MSG(end.Assign(&e), "EConvertError", "Cannot assign a TZipHeaderInfo to a TEndCentral");
+    EXPECT_THROW_MSG(end.Assign(&e), "EConvertError",
+                     "Cannot assign a TZipHeaderInfo to a TEndCentral");
 }
 
 } // namespace

@@ -15,7 +15,8 @@ inline std::string Le64(uint64_t v) { return Le32(uint32_t(v)) + Le32(uint32_t(v
 
 // One extra field block: tag, declared size, data. DeclaredSize < 0 means the data's length.
 inline std::string ExtraBlock(uint16_t Tag, const std::string& Data, int DeclaredSize = -1) {
-    return Le16(Tag) + Le16(DeclaredSize < 0 ? uint32_t(Data.size()) : uint32_t(DeclaredSize)) + Data;
+    return Le16(Tag) + Le16(DeclaredSize < 0 ? uint32_t(Data.size()) : uint32_t(DeclaredSize)) +
+           Data;
 }
 
 // MS-DOS date/time from its parts (seconds as stored: half the real value).
@@ -25,7 +26,7 @@ inline uint32_t DosDateTime(int year, int month, int day, int hour, int minute, 
     return (date << 16) | time;
 }
 
-struct CentralRecordSpec {
+struct CentralRecordFields {
     uint16_t madeBy = 20;
     uint16_t needed = 20;
     uint16_t flags = 0;
@@ -51,7 +52,7 @@ struct CentralRecordSpec {
     }
 };
 
-struct LocalHeaderSpec {
+struct LocalHeaderFields {
     uint16_t needed = 20;
     uint16_t flags = 0;
     uint16_t method = 8;
@@ -69,7 +70,7 @@ struct LocalHeaderSpec {
     }
 };
 
-struct EndRecordSpec {
+struct EndRecordFields {
     uint16_t disk = 0;
     uint16_t directoryDisk = 0;
     uint16_t diskEntries = 0;
@@ -104,7 +105,8 @@ public:
     }
     int32_t Write(const void*, int32_t) override { return 0; }
     int64_t Seek(int64_t Offset, int Origin) override {
-        int64_t base = Origin == soBeginning ? 0 : (Origin == soCurrent ? FPos : int64_t(FData.size()));
+        int64_t base =
+            Origin == soBeginning ? 0 : (Origin == soCurrent ? FPos : int64_t(FData.size()));
         if (base + Offset < 0)
             return -1;
         FPos = base + Offset;
