@@ -79,7 +79,9 @@ void TUnZipper::FlushOutput() {
     uint8_t* data = FOutputBuffer.get();
     FEngine.OutPtr = data;
     const TZipHeaderInfo& e = *FCurrentEntry;
-    if (e.IsEncrypted() && e.CompressionMethod == 0 && !FPassword.empty())
+    // Stored encrypted data is decrypted here, also under the empty password:
+    // its header check passed with the empty password's keys.
+    if (e.IsEncrypted() && e.CompressionMethod == 0)
         FCipher.DecryptBuffer(data, c);
     // The output file started at 0 and only this sink writes it, so the bytes
     // flushed so far are its position.

@@ -209,20 +209,32 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         completed = true;
     } catch (const EBiggerThanUncompressed&) {
         completed = false; // judged by its CRC below
-    } catch (...) {
-        // The run ends; the file stays, cut to what was really written so
-        // that its stated size does not make it look complete.
-        try {
-            Out->SetSize(FEngine.BytesWritten);
-        } catch (...) {
+    } catch (const EZCompressionError&) {
+        // Data decrypted with wrong keys is garbage to the inflater: for an
+        // encrypted member that is a failed password check, not a broken archive.
+        if (!e.IsEncrypted()) {
+            CutAndClose(Out);
+            throw;
         }
-        Out.reset();
-        FEngine.Output = nullptr;
+        completed = false;
+    } catch (...) {
+        CutAndClose(Out);
         throw;
     }
     Out.reset();
     FEngine.Output = nullptr;
     return completed;
+}
+
+// The run ends: the file stays, cut to what was really written so that its
+// stated size does not make it look complete.
+void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
+    try {
+        Out->SetSize(FEngine.BytesWritten);
+    } catch (...) {
+    }
+    Out.reset();
+    FEngine.Output = nullptr;
 }
 
 void TUnZipper::StampFile(const std::string& FName) {

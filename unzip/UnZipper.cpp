@@ -31,7 +31,15 @@ void TUnZipper::Assign(const TPersistent* Source) {
         TComponent::Assign(Source);
         return;
     }
-    // Stored texts only: no reading, no dialogs.
+    // Stored texts only: no reading, no dialogs. A catalogue read from
+    // another archive must not serve the new name.
+    if (!AnsiSameText(FZipName, other->FZipName)) {
+        FreeCatalogue();
+        CloseArchiveFile();
+        FEndCentral.Reset();
+        FArchiveDate = 0;
+        FRebuilt = false;
+    }
     FZipName = other->FZipName;
     ComputeBaseName();
     FDestDir = other->FDestDir;

@@ -179,6 +179,7 @@ protected:
     bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
     void JudgeMember(const std::string& FName, int32_t Index);
     void StampFile(const std::string& FName);
+    void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
 
     // The decompression engine.
     int NextByte();

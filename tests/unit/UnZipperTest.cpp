@@ -35,7 +35,9 @@ struct CommentedArchive {
         c.name = "c.txt";
         c.data = "charlie";
         c.comment = "for c";
-        c.centralExtra = std::string("\xFE\xCA\x04\x00" "ABCD", 8); // unknown tag 0xCAFE
+        c.centralExtra = std::string("\xFE\xCA\x04\x00"
+                                     "ABCD",
+                                     8); // unknown tag 0xCAFE
         b.Add(c);
         b.AddStored("b.txt", "bravo");
         ZipMember a;
@@ -51,7 +53,7 @@ struct CommentedArchive {
 // Routes message boxes to a recorder for one test, then back to the failing
 // handler that main() installs.
 class MessageBoxRecorder {
-public:
+  public:
     explicit MessageBoxRecorder(int answer) {
         Os::SetMessageBoxHandler([this, answer](void* owner, const std::string& text,
                                                 const std::string& caption, uint32_t flags) {
@@ -138,7 +140,7 @@ TEST(TUnZipper, DestDirLosesOneTrailingBackslash) {
     } cases[] = {
         {"C:\\work\\", "C:\\work"},
         {"C:\\work", "C:\\work"},
-        {"C:\\", "C:"},              // a drive root keeps letter and colon only
+        {"C:\\", "C:"},                 // a drive root keeps letter and colon only
         {"C:\\work\\\\", "C:\\work\\"}, // only the last of two goes
         {"\\", ""},
         {"", ""},
@@ -272,8 +274,9 @@ TEST(TUnZipper, ReadDirectoryClosesTheFileUnlessKeptOpen) {
         z.ReadDirectory();
         EXPECT_EQ(2, z.Count());
         EXPECT_EQ(keep, z.IsArchiveOpen());
-        if (!keep) // other programs may move or delete it now
+        if (!keep) { // other programs may move or delete it now
             EXPECT_TRUE(Os::DeleteFile(a.path));
+        }
     }
 }
 
@@ -412,8 +415,8 @@ TEST(TUnZipper, HandleMessageGoesToTheHandler) {
             if (c.answer != kLeaveAlone)
                 ret = c.answer;
         };
-        EXPECT_EQ(c.expected,
-                  z.HandleMessage(196, "Replace existing file a.txt?", "File Exists Alert", c.flags));
+        EXPECT_EQ(c.expected, z.HandleMessage(196, "Replace existing file a.txt?",
+                                              "File Exists Alert", c.flags));
         EXPECT_EQ(1, calls);
     }
 }
@@ -524,8 +527,8 @@ TEST(TUnZipper, AssignKeepsTheTargetsOwnDecryptAndMessageHandlers) {
     AssignAllHandlers(src);
     TUnZipper dst(nullptr);
     int ownCalls = 0;
-    dst.OnHandleMessage = [&](TUnZipper*, int32_t, const std::string&, const std::string&,
-                              uint32_t, int32_t& ret) {
+    dst.OnHandleMessage = [&](TUnZipper*, int32_t, const std::string&, const std::string&, uint32_t,
+                              int32_t& ret) {
         ++ownCalls;
         ret = Os::idYes;
     };
@@ -538,7 +541,8 @@ TEST(TUnZipper, AssignKeepsTheTargetsOwnDecryptAndMessageHandlers) {
 TEST(TUnZipper, AssignFromAnotherClassIsRefused) {
     TUnZipper z(nullptr);
     TStringList list;
-    EXPECT_THROW_MSG(z.Assign(&list), "EConvertError", "Cannot assign a TStringList to a TUnZipper");
+    EXPECT_THROW_MSG(z.Assign(&list), "EConvertError",
+                     "Cannot assign a TStringList to a TUnZipper");
 }
 
 } // namespace

@@ -233,8 +233,7 @@ bool ZipBuilder::NeedsZip64End() const {
     return false;
 }
 
-void ZipBuilder::AppendEnd(std::string& out, uint64_t count, uint64_t dirSize,
-                           uint64_t dirOffset) {
+void ZipBuilder::AppendEnd(std::string& out, uint64_t count, uint64_t dirSize, uint64_t dirOffset) {
     size_t base = FAdjustOffsets ? 0 : FLeading.size();
     bool zip64 = NeedsZip64End();
     FZip64Size = 0;
@@ -305,4 +304,6 @@ std::string ZipBuilder::Build() {
     return out;
 }
 
-void ZipBuilder::Write(const std::string& path) { WriteFileBytes(path, Build()); }
+void ZipBuilder::Write(const std::string& path) {
+    WriteFileBytes(path, Build());
+}

@@ -30,7 +30,7 @@ struct ZipMember {
     uint16_t internalAttributes = 0;
     uint16_t versionMadeBy = 20; // high byte: host system (0 = MS-DOS, 3 = Unix)
     uint16_t versionNeeded = 20;
-    uint16_t flags = 0;        // bits 0 (encrypted) and 3 (descriptor) are added as needed
+    uint16_t flags = 0; // bits 0 (encrypted) and 3 (descriptor) are added as needed
     uint16_t diskNumberStart = 0;
     // Bit 3: the local header carries zero CRC and sizes, a descriptor
     // (with its optional signature) follows the data.
@@ -54,7 +54,7 @@ struct ZipMember {
 };
 
 class ZipBuilder {
-public:
+  public:
     // Adds a member; returns its index.
     int Add(ZipMember member);
     // Shorthands for the common cases.
@@ -96,11 +96,11 @@ public:
     uint32_t Crc(int i) const { return FMemberCrcs.at(size_t(i)); }
     size_t CompressedSize(int i) const { return FCompressedSizes.at(size_t(i)); }
 
-private:
+  private:
     struct Written {
-        std::string bytes;   // the data as stored, encryption header included
+        std::string bytes; // the data as stored, encryption header included
         uint32_t crc = 0;
-        uint64_t size = 0;   // uncompressed
+        uint64_t size = 0; // uncompressed
         uint16_t flags = 0;
     };
     Written Prepare(const ZipMember& m) const;
@@ -126,8 +126,7 @@ private:
 std::string RawDeflate(const std::string& data, int level = 6);
 // The traditional cipher applied to data (12-byte header first, its last
 // byte = check); the other header bytes are a fixed pattern.
-std::string TraditionalEncrypt(const std::string& data, const std::string& password,
-                               uint8_t check);
+std::string TraditionalEncrypt(const std::string& data, const std::string& password, uint8_t check);
 
 // Little-endian fields in a byte string, for patching built archives.
 void PutLe16(std::string& bytes, size_t offset, uint16_t value);
