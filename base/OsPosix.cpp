@@ -252,7 +252,8 @@ uint32_t FileGetDate(FileHandle h) {
         Fail();
         return 0xFFFFFFFFu;
     }
-    return ToDos(st.st_mtime);
+    uint32_t dos = ToDos(st.st_mtime);
+    return dos == 0 ? 0xFFFFFFFFu : dos;
 }
 
 bool FileSetDate(FileHandle h, uint32_t dosDateTime) {
@@ -273,7 +274,8 @@ int64_t FileAge(const std::string& path) {
     struct stat st;
     if (stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return -1;
-    return ToDos(st.st_mtime);
+    uint32_t dos = ToDos(st.st_mtime);
+    return dos == 0 ? -1 : int64_t(dos); // outside 1980..2107, as Windows answers
 }
 
 bool FileExists(const std::string& path) {

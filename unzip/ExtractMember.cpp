@@ -148,7 +148,9 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     case ifOlder: {
         TDateTime member = FileDateToDateTime(SanitizeDosDateTime(e.ModDateTime));
         int64_t age = Os::FileAge(FName);
-        TDateTime existing = age >= 0 ? FileDateToDateTime(uint32_t(age)) : 0;
+        // No MS-DOS time (0: before 1980, as reproducible builds date files)
+        // compares as the oldest time instead of failing the conversion.
+        TDateTime existing = age > 0 ? FileDateToDateTime(uint32_t(age)) : 0;
         overwrite = OverwriteMode == ifNewer ? member > existing : member < existing;
         break;
     }
@@ -315,6 +317,11 @@ void TUnZipper::MakeFolders(const std::string& Path) {
     std::string p = ExcludeTrailingBackslash(Path);
     if (p.size() <= 2 || Os::DirectoryExists(p))
         return;
-    MakeFolders(ExtractFilePath(p));
+    // The parent ends at the last separator before the end, so it is always
+    // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
+    // name 'a.txt:evil' the path rules would make the folder its own parent.
+    size_t cut = p.find_last_of("\\/", p.size() - 2);
+    if (cut != std::string::npos)
+        MakeFolders(p.substr(0, cut + 1));
     Os::CreateDir(p);
 }
