@@ -140,6 +140,13 @@ bool AskOpenFileName(const std::string& title, const std::string& filter,
 // after a confirmation. POSIX: as above.
 bool AskFolder(const std::string& initialDir, std::string& chosen);
 
+// The mouse cursor. ShowArrowCursor sets the normal arrow and returns the
+// cursor it replaced, for RestoreCursor to put back (Win32 SetCursor). POSIX
+// has no cursor: both do nothing.
+using CursorHandle = uintptr_t;
+CursorHandle ShowArrowCursor();
+void RestoreCursor(CursorHandle previous);
+
 // Message box styles and answers in Win32 numbering.
 constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16;
 constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;

@@ -425,6 +425,10 @@ int DriveType(const std::string&) { return dkFixed; }
 
 std::string VolumeLabel(const std::string&) { return std::string(); }
 
+CursorHandle ShowArrowCursor() { return 0; }
+
+void RestoreCursor(CursorHandle) {}
+
 int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) {
     if (gMessageBoxHandler)
         return gMessageBoxHandler(owner, text, caption, flags);

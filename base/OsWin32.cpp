@@ -310,6 +310,12 @@ std::string VolumeLabel(const std::string& root) {
 
 // --- user interaction --------------------------------------------------------
 
+CursorHandle ShowArrowCursor() {
+    return reinterpret_cast<CursorHandle>(SetCursor(LoadCursorA(nullptr, IDC_ARROW)));
+}
+
+void RestoreCursor(CursorHandle previous) { SetCursor(reinterpret_cast<HCURSOR>(previous)); }
+
 int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) {
     if (gMessageBoxHandler)
         return gMessageBoxHandler(owner, text, caption, flags);

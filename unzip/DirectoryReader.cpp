@@ -15,6 +15,25 @@ struct TUnZipper::ReadingMark {
     bool FSaved;
 };
 
+namespace {
+
+// Loads the comment of the record just read from the stream, which stands at
+// the record's extra field. The record's CentralOffset would not do: a record
+// completed from the next part began in the part before.
+void LoadCommentHere(TZipHeaderInfo& entry, TStream* s) {
+    int64_t saved = s->Position();
+    s->Seek(entry.CentralExtraLength, soCurrent);
+    std::string text(entry.FileCommentLength, '\0');
+    int32_t got = s->Read(&text[0], int32_t(text.size()));
+    text.resize(size_t(got > 0 ? got : 0));
+    uint16_t length = entry.FileCommentLength;
+    entry.SetFileComment(text);
+    entry.FileCommentLength = length; // loading is no change: the stored length stays
+    s->Seek(saved, soBeginning);
+}
+
+} // namespace
+
 // State of one directory read.
 struct TUnZipper::DirectoryRead {
     TStream* Stream = nullptr;              // the archive stream, or the directory copy
@@ -154,7 +173,16 @@ void TUnZipper::HandleMissingEndRecord(DirectoryRead& read) {
 bool TUnZipper::ReadEntryRecord(DirectoryRead& read, TZipHeaderInfo* N) {
     TNextPartFunc nextPart;
     if (!FRebuilt && FPartMode != pmSingle && !read.UsingCopy)
-        nextPart = [this]() -> TStream* { return OpenPart(FCurrentDisk + 2); };
+        nextPart = [this]() -> TStream* {
+            // The skip over the last record's extra field and comment may have
+            // run past the end of the part: the rest of them begins the next.
+            // (The buffered stream counts a position past the end as its size.)
+            int64_t over = FArchiveStream->Position() - FArchiveStream->UnderlyingStream()->Size();
+            TStream* next = OpenPart(FCurrentDisk + 2);
+            if (over > 0)
+                next->Seek(over, soBeginning);
+            return next;
+        };
     bool ok = N->ReadCentralRecord(read.Stream, nextPart);
     if (!ok && read.PendingExtra != 0) {
         if (read.PendingEntry)
@@ -197,7 +225,7 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
             continue;
         }
         if (FEndCentral.DiskNumber() != 0 && entry->HasComment())
-            LoadEntryComment(*entry, read.Stream); // while its part is at hand
+            LoadCommentHere(*entry, read.Stream); // while its part is at hand
         read.Stream->Seek(int64_t(entry->CentralExtraLength) + entry->FileCommentLength, soCurrent);
         if (entry->CentralExtraLength != 0) {
             read.PendingExtra = entry->CentralExtraLength;
@@ -231,16 +259,21 @@ void TUnZipper::MergeRebuiltEntry(DirectoryRead& read, TZipHeaderInfo* N) {
     read.Stream->Seek(int64_t(N->CentralExtraLength) + N->FileCommentLength, soCurrent);
 }
 
+// The comment lies in the last part, where the read ends in any case: also
+// when the directory ended in an earlier part and the end record lies alone
+// in the last, so that ZipName and CurrentDisk name the part that is open.
 void TUnZipper::ReadMultiPartComment(DirectoryRead& read) {
-    if (FEndCentral.DiskNumber() == 0 || FEndCentral.CommentLength == 0)
+    if (FEndCentral.DiskNumber() == 0)
+        return;
+    if (!read.UsingCopy && int32_t(FEndCentral.DiskNumber()) != FCurrentDisk)
+        read.Stream = OpenPart(int32_t(FEndCentral.DiskNumber()) + 1);
+    if (FEndCentral.CommentLength == 0)
         return;
     if (read.UsingCopy) {
         LoadArchiveComment(read.Copy.get());
         FEndCentral.CommentChanged = false;
         return;
     }
-    if (int32_t(FEndCentral.DiskNumber()) != FCurrentDisk)
-        read.Stream = OpenPart(int32_t(FEndCentral.DiskNumber()) + 1);
     LoadArchiveComment(FArchiveStream.get());
 }
 

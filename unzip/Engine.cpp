@@ -143,6 +143,11 @@ void TUnZipper::InflateMember() {
     } while (result != Z_STREAM_END);
     guard.Release();
     CheckZlib(inflateEnd(&zs));
+    // zlib stops at the stream's end without asking for more, so the refill
+    // never finds the data exhausted; an OnDecrypt handler still gets its
+    // closing call with length 0, its one sign that the member ended.
+    if (FCurrentEntry->IsEncrypted())
+        DecryptInput(FInputBuffer.get(), 0);
 }
 
 void TUnZipper::DecryptInput(uint8_t* Buffer, int32_t Count) {
@@ -155,7 +160,10 @@ void TUnZipper::DecryptInput(uint8_t* Buffer, int32_t Count) {
 // Reads and decrypts the 12-byte encryption header; the keys go on into the data.
 uint8_t TUnZipper::ReadHeaderCheck() {
     uint8_t header[12] = {};
-    FArchiveStream->Read(header, sizeof header);
+    int32_t got = FArchiveStream->Read(header, sizeof header);
+    // A split archive may cut the header at the end of a part.
+    while (got < int32_t(sizeof header) && FEndCentral.DiskNumber() != 0)
+        got += OpenPart(FCurrentDisk + 2)->Read(header + got, int32_t(sizeof header) - got);
     FCurrentEntry->SetCompressedSize64(FCurrentEntry->CompressedSize64() - 12);
     FCipher.InitKeys(FPassword);
     FCipher.DecryptBuffer(header, sizeof header);

@@ -8,6 +8,7 @@
 #include "base/Strings.h"
 #include "unzip/ZipFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,13 @@ bool HasParentComponent(const std::string& folder) {
     return false;
 }
 
+// Where the member's encryption header or data begins: behind its local
+// header, in the part that holds that header.
+int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
+    return e.RelativeOffset64() + 30 + ZipFormat::Get16(LocalHeader + 26) +
+           ZipFormat::Get16(LocalHeader + 28);
+}
+
 } // namespace
 
 void TUnZipper::ExtractMember(int32_t Index) {
@@ -54,9 +62,8 @@ void TUnZipper::ExtractMember(int32_t Index) {
         std::memset(FLocalHeader, 0, sizeof FLocalHeader);
         FArchiveStream->Seek(e.RelativeOffset64(), soBeginning);
         FArchiveStream->Read(FLocalHeader, sizeof FLocalHeader);
-        FArchiveStream->Seek(int64_t(ZipFormat::Get16(FLocalHeader + 26)) +
-                                 ZipFormat::Get16(FLocalHeader + 28),
-                             soCurrent);
+        SkipArchiveBytes(int64_t(ZipFormat::Get16(FLocalHeader + 26)) +
+                         ZipFormat::Get16(FLocalHeader + 28));
     }
     std::string folder;
     if (!DestinationFolder(folder)) {
@@ -93,8 +100,20 @@ void TUnZipper::ExtractMember(int32_t Index) {
         return;
     }
     if (DecodeMember(fname, out))
-        StampFile(fname);
+        ApplyAttributes(fname);
     JudgeMember(fname, Index);
+}
+
+// Steps over the local name and extra field by reading: a seek would drop the
+// buffered bytes, which usually hold the member's data already.
+void TUnZipper::SkipArchiveBytes(int64_t Count) {
+    while (Count > 0) {
+        int32_t n = int32_t(std::min<int64_t>(Count, InputBufferSize));
+        int32_t got = FArchiveStream->Read(FInputBuffer.get(), n);
+        if (got <= 0)
+            return;
+        Count -= got;
+    }
 }
 
 void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t Index) {
@@ -120,7 +139,11 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
             return false;
         }
         FPassword = offered;
-        FArchiveStream->Seek(-12, soCurrent);
+        // Back to the header, in the part that holds the local header: the
+        // header may have run into the next part.
+        if (FEndCentral.DiskNumber() != 0 && uint32_t(FCurrentDisk) != e.DiskNumberStart32())
+            OpenPart(int32_t(e.DiskNumberStart32()) + 1);
+        FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader), soBeginning);
         e.SetCompressedSize64(e.CompressedSize64() + 12);
     }
 }
@@ -197,11 +220,19 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
     FRunningCRC = 0xFFFFFFFF;
     bool completed = false;
     try {
-        FArchiveStream->Seek(e.RelativeOffset64() + 30 + ZipFormat::Get16(FLocalHeader + 26) +
-                                 ZipFormat::Get16(FLocalHeader + 28) + (e.IsEncrypted() ? 12 : 0),
-                             soBeginning);
+        // An encryption header that ran over the end of the part has left the
+        // stream at the data, in the next part.
+        if (FEndCentral.DiskNumber() == 0 || uint32_t(FCurrentDisk) == e.DiskNumberStart32())
+            FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader) + (e.IsEncrypted() ? 12 : 0),
+                                 soBeginning);
         switch (e.CompressionMethod) {
         case 0: CopyStored(); break;
+        case 1: UnshrinkMember(); break;
+        case 2:
+        case 3:
+        case 4:
+        case 5: UnreduceMember(); break;
+        case 6: ExplodeMember(); break;
         case 8: InflateMember(); break;
         default:
             HandleMessage(ZipMessage::UnknownMethod, ZipMessage::UnknownMethodText,
@@ -223,6 +254,13 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         CutAndClose(Out);
         throw;
     }
+    if (completed) {
+        // The time goes on through the open file once its last bytes are out:
+        // the same result as opening it again, without a second open.
+        if (Out->State() == TS_BufferStream::bsWriting)
+            Out->DrainBuffer();
+        Os::FileSetDate(Out->Handle(), SanitizeDosDateTime(e.ModDateTime));
+    }
     Out.reset();
     FEngine.Output = nullptr;
     return completed;
@@ -232,6 +270,8 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
 // stated size does not make it look complete.
 void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     try {
+        if (Out->State() == TS_BufferStream::bsWriting)
+            Out->DrainBuffer(); // pending bytes first, or they would land past the cut
         Out->SetSize(FEngine.BytesWritten);
     } catch (...) {
     }
@@ -239,13 +279,8 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     FEngine.Output = nullptr;
 }
 
-void TUnZipper::StampFile(const std::string& FName) {
+void TUnZipper::ApplyAttributes(const std::string& FName) {
     const TZipHeaderInfo& e = *FCurrentEntry;
-    Os::FileHandle h = Os::FileOpen(FName, Os::fmOpenWrite | Os::fmShareDenyNone);
-    if (h != Os::InvalidHandle) {
-        Os::FileSetDate(h, SanitizeDosDateTime(e.ModDateTime));
-        Os::FileClose(h);
-    }
     if (RetainAttributes)
         Os::FileSetAttr(FName, e.ExternalAttributes,
                         (e.VersionMadeBy >> 8) == 3 && (e.ExternalAttributes >> 16) != 0);

@@ -5,6 +5,23 @@
 #include "base/Os.h"
 #include "base/Strings.h"
 
+namespace {
+
+// The normal arrow as mouse cursor for the lifetime of the object, also when
+// the prompt raises.
+class ArrowCursor {
+public:
+    ArrowCursor() : FPrevious(Os::ShowArrowCursor()) {}
+    ~ArrowCursor() { Os::RestoreCursor(FPrevious); }
+    ArrowCursor(const ArrowCursor&) = delete;
+    ArrowCursor& operator=(const ArrowCursor&) = delete;
+
+private:
+    Os::CursorHandle FPrevious;
+};
+
+} // namespace
+
 TStream* TUnZipper::OpenPart(int32_t N) {
     CloseArchiveFile();
     std::string name = FZipName;
@@ -54,6 +71,7 @@ std::string TUnZipper::AskForDisk(int32_t N, const std::string& Name) {
     if (FPartMode != pmRemovable)
         return Name;
     std::string text = ZipMessage::InsertDiskText1 + Format("%d", {N}) + ZipMessage::InsertDiskText2;
+    ArrowCursor arrow; // the prompt may come while a busy cursor shows
     int32_t answer = HandleMessage(ZipMessage::InsertDisk, text, "", Os::mbOkCancel);
     return answer == Os::idCancel ? std::string() : FZipName;
 }

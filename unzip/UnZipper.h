@@ -178,7 +178,8 @@ protected:
     bool CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
     bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
     void JudgeMember(const std::string& FName, int32_t Index);
-    void StampFile(const std::string& FName);
+    void ApplyAttributes(const std::string& FName);
+    void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
 
     // The decompression engine.
@@ -186,6 +187,9 @@ protected:
     void FlushOutput();
     void CopyStored();
     void InflateMember();
+    void UnshrinkMember(); // methods 1, 2 to 5 and 6: the decoders of Legacy.h
+    void UnreduceMember();
+    void ExplodeMember();
     int32_t ReadArchiveChunk(uint8_t* Buffer, int32_t N);
     void DecryptInput(uint8_t* Buffer, int32_t Count);
     uint8_t ReadHeaderCheck();
@@ -193,6 +197,7 @@ protected:
 private:
     struct ReadingMark;
     struct DirectoryRead;
+    struct LegacyPort; // the engine as the legacy decoders see it
     void FreeCatalogue();
     void CheckIndex(int32_t Index) const;
     void ComputeBaseName();

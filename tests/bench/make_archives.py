@@ -13,7 +13,7 @@ import random
 import sys
 import zipfile
 
-VERSION = 1
+VERSION = 2
 STAMP = (2021, 6, 15, 12, 0, 0)
 LEVEL = 6
 KB = 1024
@@ -110,10 +110,10 @@ def book_members():
 def mixed_size(rng):
     """Mostly small files, some medium, a few large ones."""
     roll = rng.random()
-    if roll < 0.70:
+    if roll < 0.80:
         return int(rng.uniform(1, 32) * KB)
-    if roll < 0.97:
-        return int(rng.uniform(32, 1024) * KB)
+    if roll < 0.985:
+        return int(rng.uniform(32, 512) * KB)
     return int(rng.uniform(1, 8) * MB)
 
 
@@ -164,6 +164,6 @@ if __name__ == "__main__":
     for label, path in ensure_archives(sys.argv[1] if len(sys.argv) > 1 else "build/bench"):
         with zipfile.ZipFile(path) as z:
             infos = z.infolist()
-        print("%-6s %9.1f MB  %6d members  %9.1f MB unpacked  %s" % (
+        print("%-6s %7.1f MiB  %6d members  %7.1f MiB unpacked  %s" % (
             label, os.path.getsize(path) / MB, len(infos),
             sum(i.file_size for i in infos) / MB, path))

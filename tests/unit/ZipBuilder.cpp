@@ -44,7 +44,7 @@ struct CipherKeys {
         k2 = CrcByte(k2, uint8_t(k1 >> 24));
     }
     uint8_t Stream() const {
-        uint16_t t = uint16_t(k2 | 2);
+        uint32_t t = (k2 | 2) & 0xFFFF; // a 32-bit product: no signed overflow
         return uint8_t((t * (t ^ 1)) >> 8);
     }
     uint8_t Encrypt(uint8_t plain) {

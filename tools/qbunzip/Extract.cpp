@@ -1,6 +1,7 @@
 // qbunzip extraction: the component's run with the handlers a user of an
 // unzip tool expects, and the machine-readable trace.
 #include "Commands.h"
+#include "DiskPrompt.h"
 #include "Terminal.h"
 #include "Text.h"
 
@@ -9,6 +10,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -91,14 +93,16 @@ void AssignHandlers(TUnZipper& zip, const Options& o, int32_t& chosen) {
         if (Terminal::AskHidden("Password for " + e.Directory() + e.FileName() + ": ", typed))
             password = typed; // without a terminal the same password comes back: skipped
     };
-    zip.OnHandleMessage = [o](TUnZipper*, int32_t id, const std::string& m1, const std::string& m2,
-                              uint32_t flags, int32_t& ret) {
+    auto disk = std::make_shared<DiskPrompt>();
+    zip.OnHandleMessage = [o, disk](TUnZipper*, int32_t id, const std::string& m1,
+                                    const std::string& m2, uint32_t flags, int32_t& ret) {
         if (o.Trace)
             TraceLine("message\t" + Num(id) + "\t" + EscapeField(m1) + "\t" + EscapeField(m2) +
                       "\t" + Num(flags));
-        ret = Answer(o, m1, flags, ret);
+        ret = id == ZipMessage::InsertDisk ? disk->Answer(o, m1) : Answer(o, m1, flags, ret);
     };
-    zip.OnTotalPercentDone = [](TUnZipper*, int32_t percent) { Terminal::Progress(percent); };
+    if (Terminal::ErrorIsTerminal() && !o.Quiet)
+        zip.OnTotalPercentDone = [](TUnZipper*, int32_t percent) { Terminal::Progress(percent); };
     zip.OnUnZipComplete = [o](TUnZipper*, int32_t count) {
         Terminal::EndProgress();
         if (o.Trace)

@@ -1,11 +1,14 @@
 // qbunzip -l: the entries of the sorted view, as a table or tab-separated.
 #include "Commands.h"
+#include "DiskPrompt.h"
 #include "Text.h"
 
+#include "base/Os.h"
 #include "unzip/UnZipper.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,14 @@ void PrintTable(TUnZipper& zip, const Options& o) {
 } // namespace
 
 int ListArchive(TUnZipper& zip, const Options& o) {
+    // Reading the directory of a spanned set may ask for a disk; nothing else
+    // asks, and anything that does gets the message box it would without a handler.
+    auto disk = std::make_shared<DiskPrompt>();
+    zip.OnHandleMessage = [o, disk](TUnZipper*, int32_t id, const std::string& m1,
+                                    const std::string& m2, uint32_t flags, int32_t& ret) {
+        ret = id == ZipMessage::InsertDisk ? disk->Answer(o, m1)
+                                           : Os::MessageBox(nullptr, m1, m2, flags);
+    };
     zip.ReadDirectory();
     if (o.Tsv)
         PrintTsv(zip);

@@ -8,6 +8,15 @@
 
 namespace {
 
+// The error for an unknown option. "-Psecret" or "-psecret" is most likely a
+// password typed without its space, so its text is not repeated.
+std::string UnknownOption(const std::string& a) {
+    if (a.size() > 2 && (a[1] == 'P' || a[1] == 'p'))
+        return "unknown option " + a.substr(0, 2) +
+               "... (a password goes after -P as a separate argument; see qbunzip --help)";
+    return "unknown option " + a + " (see qbunzip --help)";
+}
+
 template <typename T> struct Name { const char* text; T value; };
 
 template <typename T, size_t N>
@@ -73,7 +82,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (a == "-s") o.Sort = Lookup("-s", value(), kSort);
         else if (a == "-i") o.Incomplete = Lookup("-i", value(), kIncomplete);
         else if (a == "-e") o.Oem = Lookup("-e", value(), kOem);
-        else throw Exception("unknown option " + a + " (see qbunzip --help)");
+        else throw Exception(UnknownOption(a));
     }
     if (!o.ShowVersion && !o.ShowHelp && o.Archive.empty())
         throw Exception("no archive named (see qbunzip --help)");
@@ -99,7 +108,9 @@ void PrintHelp() {
         "  --answer CODE   answer every question with CODE: 1 OK, 2 Cancel, 6 Yes, 7 No\n"
         "  -q              print nothing but errors\n"
         "  --trace         print every event as one tab-separated line\n"
-        "  -b MODE         split part names: standard (book.zip.z01) or classic (book.001)\n"
+        "  -b MODE         split part names: standard (book.zip.z01) or classic (book.001);\n"
+        "                  where no such part exists, the part Info-ZIP zip -s names\n"
+        "                  (book.z01 beside book.zip) is taken instead. Name the last part.\n"
         "  -s MODE         order: byname, byfilename, bydirectoryname, bydate,\n"
         "                  bycompressedsize, byuncompressedsize, byrate, bynone (default)\n"
         "  -i MODE         no end record: multi (default), bad (rebuild), notazip\n"

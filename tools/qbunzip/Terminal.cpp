@@ -56,8 +56,16 @@ private:
 };
 } // namespace
 
-bool InputIsTerminal() { return QB_ISATTY(QB_FILENO(stdin)) != 0; }
-bool ErrorIsTerminal() { return QB_ISATTY(QB_FILENO(stderr)) != 0; }
+// Asked once: the answer does not change during a run, and the progress bar
+// asks after every block.
+bool InputIsTerminal() {
+    static const bool answer = QB_ISATTY(QB_FILENO(stdin)) != 0;
+    return answer;
+}
+bool ErrorIsTerminal() {
+    static const bool answer = QB_ISATTY(QB_FILENO(stderr)) != 0;
+    return answer;
+}
 
 bool Ask(const std::string& question, std::string& answer) {
     if (!InputIsTerminal())

@@ -1,6 +1,7 @@
 // qbunzip: the command-line front end of the ZIP reader.
 #include "Commands.h"
 #include "Options.h"
+#include "SplitNames.h"
 #include "Text.h"
 
 #include "base/Exception.h"
@@ -17,7 +18,8 @@ bool IsAbsolute(const std::string& p) {
     return (!p.empty() && (p[0] == '\\' || p[0] == '/')) || (p.size() >= 2 && p[1] == ':');
 }
 
-// Part names are built from the archive's full name, so it is made absolute.
+// Part names are built from the archive's full name, and the reader never
+// creates a folder of two characters or fewer: both paths are made absolute.
 std::string FullPath(const std::string& p) {
     if (IsAbsolute(p))
         return p;
@@ -43,8 +45,9 @@ void ConfigureReader(TUnZipper& zip, const Options& o) {
         zip.SetRootDir(o.RootDir);
     if (o.HasPassword)
         zip.SetPassword(o.Password);
-    zip.SetDestDir(o.DestDir.empty() ? Os::GetCurrentDir() : o.DestDir);
+    zip.SetDestDir(o.DestDir.empty() ? Os::GetCurrentDir() : FullPath(o.DestDir));
     zip.SetZipName(FullPath(o.Archive));
+    UseSplitPartNames(zip, FullPath(o.Archive));
 }
 
 int main(int argc, char** argv) {

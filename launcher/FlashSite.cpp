@@ -1,0 +1,98 @@
+#include "launcher/FlashSite.h"
+
+// --- the frame ---------------------------------------------------------------------
+
+HRESULT STDMETHODCALLTYPE TFlashFrame::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleWindow) ||
+        IsEqualIID(riid, IID_IOleInPlaceUIWindow) || IsEqualIID(riid, IID_IOleInPlaceFrame)) {
+        *ppv = static_cast<IOleInPlaceFrame*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE TFlashFrame::Release() {
+    ULONG left = --FRefs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT STDMETHODCALLTYPE TFlashFrame::GetWindow(HWND* phwnd) {
+    if (!phwnd)
+        return E_POINTER;
+    *phwnd = FFrame;
+    return S_OK;
+}
+
+// --- the site ----------------------------------------------------------------------
+
+TFlashSite::TFlashSite(HWND host)
+    : FHost(host), FFrame(new TFlashFrame(GetAncestor(host, GA_ROOT))) {}
+
+TFlashSite::~TFlashSite() {
+    FFrame->Release();
+}
+
+HRESULT STDMETHODCALLTYPE TFlashSite::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IOleClientSite))
+        *ppv = static_cast<IOleClientSite*>(this);
+    else if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceSite))
+        *ppv = static_cast<IOleInPlaceSite*>(this);
+    else {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE TFlashSite::Release() {
+    ULONG left = --FRefs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT STDMETHODCALLTYPE TFlashSite::GetMoniker(DWORD, DWORD, IMoniker** ppmk) {
+    if (ppmk)
+        *ppmk = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE TFlashSite::GetContainer(IOleContainer** ppContainer) {
+    if (ppContainer)
+        *ppContainer = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT STDMETHODCALLTYPE TFlashSite::GetWindow(HWND* phwnd) {
+    if (!phwnd)
+        return E_POINTER;
+    *phwnd = FHost;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TFlashSite::GetWindowContext(IOleInPlaceFrame** ppFrame,
+                                                       IOleInPlaceUIWindow** ppDoc,
+                                                       LPRECT lprcPosRect, LPRECT lprcClipRect,
+                                                       LPOLEINPLACEFRAMEINFO lpFrameInfo) {
+    if (!ppFrame || !ppDoc || !lprcPosRect || !lprcClipRect || !lpFrameInfo)
+        return E_POINTER;
+    FFrame->AddRef();
+    *ppFrame = FFrame;
+    *ppDoc = nullptr; // no document window between frame and site
+    GetClientRect(FHost, lprcPosRect);
+    *lprcClipRect = *lprcPosRect;
+    lpFrameInfo->fMDIApp = FALSE;
+    lpFrameInfo->hwndFrame = GetAncestor(FHost, GA_ROOT);
+    lpFrameInfo->haccel = nullptr;
+    lpFrameInfo->cAccelEntries = 0;
+    return S_OK;
+}

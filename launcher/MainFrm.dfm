@@ -1,0 +1,50 @@
+object MainForm: TMainForm
+  Left = 194
+  Top = 168
+  Width = 696
+  Height = 480
+  Caption = 'Quirebook'
+  Color = clBtnFace
+  Font.Charset = DEFAULT_CHARSET
+  Font.Color = clWindowText
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Font.Style = []
+  OldCreateOrder = False
+  OnClose = FormClose
+  OnCreate = FormCreate
+  OnResize = FormResize
+  OnShow = FormShow
+  PixelsPerInch = 96
+  TextHeight = 13
+  object Panel1: TPanel
+    Left = 0
+    Top = 0
+    Width = 688
+    Height = 453
+    Align = alClient
+    BevelOuter = bvNone
+    TabOrder = 0
+    object FlashHost1: TFlashHost
+      Left = 144
+      Top = 120
+      Width = 401
+      Height = 217
+      TabOrder = 0
+      FrameNum = -1
+      Playing = False
+      Quality = 1
+      ScaleMode = 0
+      AlignMode = 0
+      BackgroundColor = -1
+      Loop = True
+      WMode = 'Window'
+      Menu = True
+      Scale = 'ShowAll'
+      DeviceFont = False
+      EmbedMovie = False
+      Quality2 = 'High'
+      AllowFullscreen = False
+    end
+  end
+end

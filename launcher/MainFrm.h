@@ -1,0 +1,48 @@
+// TMainForm: the player's one window, made from its form description
+// TMAINFORM: the panel Panel1 filling the client area and the Flash player
+// control FlashHost1 inside it. Showing the form maximises it and prepares
+// and starts the book; closing it removes the working folder.
+#pragma once
+
+#include "gui/Forms.h"
+#include "gui/Panel.h"
+#include "launcher/FlashHost.h"
+#include "launcher/PlayBook.h"
+
+#include <string>
+
+class TMainForm : public TForm, private TBookSite {
+  public:
+    explicit TMainForm(TComponent* AOwner);
+    const char* ClassName() const override { return "TMainForm"; }
+    void Loaded() override; // raises EReadError when a component is missing
+
+    TPanel* Panel1 = nullptr;
+    TFlashHost* FlashHost1 = nullptr;
+
+    // Empty until the book has passed the size test, then the working folder.
+    const std::string& WorkFolder() const { return FWorkFolder; }
+
+    // Event handlers, bound by name from the form description.
+    void FormCreate(TComponent* Sender);
+    void FormShow(TComponent* Sender);
+    void FormResize(TComponent* Sender);
+    void FormClose(TComponent* Sender, TCloseAction& Action);
+
+  private:
+    // Prepares the book and starts playback; a close request arriving
+    // meanwhile (the unzip component dispatches messages) waits until it
+    // returns. Gives True when playback was started.
+    bool PlayBook();
+
+    // What the book's preparation asks of the window.
+    void ShowFailure(const std::string& text) override;
+    void CloseWindow() override;
+    void SetMovie(const std::string& path) override;
+    void Play() override;
+
+    std::string FWorkFolder;
+};
+
+// The one main form, filled in when the application creates it.
+extern TMainForm* MainForm;

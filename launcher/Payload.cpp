@@ -1,0 +1,201 @@
+#include "launcher/Payload.h"
+
+#include "base/Exception.h"
+#include "base/Os.h"
+#include "base/Strings.h"
+
+namespace {
+
+constexpr int32_t kTrailerSize = 10;
+constexpr int32_t kCopyBufferSize = 8192;
+
+// An open file of the runtime: every failure raises EInOutError with the
+// system's code; a short read raises code 100. The destructor closes.
+class TRuntimeFile {
+  public:
+    TRuntimeFile() = default;
+    ~TRuntimeFile() { Close(); }
+    TRuntimeFile(const TRuntimeFile&) = delete;
+    TRuntimeFile& operator=(const TRuntimeFile&) = delete;
+
+    void OpenRead(const std::string& path) { Check(FHandle = Os::FileOpen(path, Os::fmOpenRead)); }
+    void Create(const std::string& path) { Check(FHandle = Os::FileCreate(path)); }
+    void Close() {
+        Os::FileClose(FHandle);
+        FHandle = Os::InvalidHandle;
+    }
+    // Sizes and positions are signed 32-bit counts, as the runtime keeps them.
+    int32_t Size() {
+        int32_t pos = Position();
+        int32_t end = int32_t(Checked(Os::FileSeek(FHandle, 0, 2)));
+        Seek(pos);
+        return end;
+    }
+    int32_t Position() { return int32_t(Checked(Os::FileSeek(FHandle, 0, 1))); }
+    void Seek(int32_t pos) { Checked(Os::FileSeek(FHandle, pos, 0)); }
+    bool Eof() { return Position() >= Size(); }
+    int32_t Read(void* buffer, int32_t count) {
+        int32_t n = Os::FileRead(FHandle, buffer, count);
+        if (n < 0)
+            throw EInOutError(int(Os::LastError()));
+        return n;
+    }
+    void ReadExactly(void* buffer, int32_t count) {
+        if (Read(buffer, count) != count)
+            throw EInOutError(100);
+    }
+    void Write(const void* buffer, int32_t count) {
+        if (count > 0 && Os::FileWrite(FHandle, buffer, count) < 0)
+            throw EInOutError(int(Os::LastError()));
+    }
+    void Truncate() {
+        if (!Os::FileTruncate(FHandle))
+            throw EInOutError(int(Os::LastError()));
+    }
+
+  private:
+    static void Check(Os::FileHandle h) {
+        if (h == Os::InvalidHandle)
+            throw EInOutError(int(Os::LastError()));
+    }
+    int64_t Checked(int64_t r) {
+        if (r < 0)
+            throw EInOutError(int(Os::LastError()));
+        return r;
+    }
+
+    Os::FileHandle FHandle = Os::InvalidHandle;
+};
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+uint32_t HexValue(char c) {
+    return c <= '9' ? uint32_t(c - '0') : uint32_t((c | 0x20) - 'a' + 10);
+}
+
+// "$1F", "x1F", "0x1F": up to 32 bits, no sign; the bit pattern is the value.
+bool ParseHex(const std::string& digits, int32_t& value) {
+    if (digits.empty())
+        return false;
+    uint64_t v = 0;
+    for (char c : digits) {
+        if (!IsHexDigit(c))
+            return false;
+        v = v * 16 + HexValue(c);
+        if (v > 0xFFFFFFFFu)
+            return false;
+    }
+    value = int32_t(uint32_t(v));
+    return true;
+}
+
+bool ParseDecimal(const std::string& text, int32_t& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return false;
+    int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > int64_t(INT32_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX)
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+bool ParseInteger(const std::string& text, int32_t& value) {
+    if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X'))
+        return ParseHex(text.substr(1), value);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return ParseHex(text.substr(2), value);
+    return ParseDecimal(text, value);
+}
+
+} // namespace
+
+uint32_t RandomState = 0;
+
+int32_t RandomIndex(int32_t Range) {
+    RandomState = RandomState * 134775813u + 1u;
+    return int32_t((uint64_t(RandomState) * uint32_t(Range)) >> 32);
+}
+
+std::string GetTempFolder() {
+    std::string folder = Os::TempFolder();
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+int32_t TrailerOffset(const std::string& trailer) {
+    std::string text = Trim(trailer);
+    // The number ends at the first NUL, as text kept in a C string does.
+    size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    int32_t value = 0;
+    return ParseInteger(text, value) ? value : 0;
+}
+
+int32_t ReadPayloadOffset(const std::string& FileName) {
+    char trailer[kTrailerSize];
+    TRuntimeFile f;
+    f.OpenRead(FileName);
+    // A file shorter than the trailer gives a negative position: code 131.
+    f.Seek(f.Size() - kTrailerSize);
+    f.ReadExactly(trailer, kTrailerSize);
+    f.Close();
+    return TrailerOffset(std::string(trailer, kTrailerSize));
+}
+
+namespace {
+
+// Copies SourceFile from offset to its end into TargetFile and cuts the
+// trailer off the copy. Raises the runtime's I/O errors.
+void CopyPayload(const std::string& SourceFile, const std::string& TargetFile, int32_t offset) {
+    TRuntimeFile target, source;
+    target.Create(TargetFile);
+    source.OpenRead(SourceFile);
+    source.Seek(offset); // at or past the end nothing is copied
+    char buffer[kCopyBufferSize];
+    while (!source.Eof()) {
+        int32_t n = source.Read(buffer, kCopyBufferSize);
+        if (n == 0)
+            break; // the file got shorter while being read: nothing more to come
+        target.Write(buffer, n);
+    }
+    // Fewer than ten bytes copied: the position is negative, code 131.
+    target.Seek(target.Position() - kTrailerSize);
+    target.Truncate();
+    source.Close();
+    target.Close();
+}
+
+} // namespace
+
+bool ExtractPayload(const std::string& SourceFile, const std::string& TargetFile,
+                    const TMessageSink& sink) {
+    if (!Os::FileExists(SourceFile))
+        return false;
+    int32_t offset = ReadPayloadOffset(SourceFile);
+    if (offset <= 0)
+        return false;
+    try {
+        CopyPayload(SourceFile, TargetFile, offset);
+    } catch (const Exception& e) {
+        if (sink)
+            sink("Fail to generate file \"" + SourceFile + "\"" + e.Message());
+        return false;
+    }
+    return true;
+}

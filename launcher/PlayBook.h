@@ -1,0 +1,40 @@
+// Preparing the book and starting playback: the payload is copied out of the
+// executable, the working folder made and emptied, the archive unpacked into
+// it, the temporary archive deleted and "main.swf" handed to the player. Any
+// failure ends in the message "Fail to play!" and the window's close request.
+//
+// Error policy: errors on the way (the trailer cannot be read, the working
+// folder cannot be made, the unzip component fails, the player fails to play)
+// are not caught: "Fail to play!" and the close request come first, then the
+// error goes on to the caller.
+#pragma once
+
+#include <string>
+
+// What PlayBook needs of the window it runs in.
+class TBookSite {
+  public:
+    virtual ~TBookSite() = default;
+    // A message box owned by the main window, with its caption, the error icon
+    // and one OK button; returns when the user has closed it.
+    virtual void ShowFailure(const std::string& text) = 0;
+    // Asks the main window to close; its close event runs before this returns.
+    virtual void CloseWindow() = 0;
+    // The player's movie (the full path of "main.swf") and the start of playback.
+    virtual void SetMovie(const std::string& path) = 0;
+    virtual void Play() = 0;
+};
+
+struct TBookPlaces {
+    std::string TempFolder; // ending in a backslash
+    std::string Source;     // the running executable's path, "A".."Z" lowered
+};
+
+// Gives True when playback was started. WorkFolder is set (temporary folder +
+// "offline3\") once the temporary archive has passed the size test.
+bool PlayBook(TBookSite& site, const TBookPlaces& places, std::string& WorkFolder);
+
+// Unpacks every member chosen by "*.*" into DestFolder with its folders and
+// attributes; True when at least one file was written. Errors of the unzip
+// component pass through.
+bool UnzipArchive(const std::string& ArchiveName, const std::string& DestFolder);

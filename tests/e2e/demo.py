@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The demo: publishes samples/book into the player, runs it under Wine with
+the stand-in Flash control, saves a screenshot while it plays, closes it
+and tells what happened.
+
+    tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
+"""
+import argparse
+import sys
+from collections import defaultdict
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.dont_write_bytecode = True
+
+from harness import books, expect, screen   # noqa: E402
+from harness.context import Context          # noqa: E402
+from harness.player import Player            # noqa: E402
+from scenarios import flows                  # noqa: E402
+
+
+def say(text=""):
+    print(text, flush=True)
+
+
+def folder_summary(snapshot):
+    """One line per folder of the working folder: files and bytes."""
+    folders = defaultdict(lambda: [0, 0])
+    for e in snapshot["entries"]:
+        if e["path"].startswith("offline3\\") and not e["dir"]:
+            folder = e["path"].rpartition("\\")[0]
+            folders[folder][0] += 1
+            folders[folder][1] += e["size"]
+    return [f"    {folder + chr(92):32} {n:3} files {size:10,} bytes" for folder, (n, size) in sorted(folders.items())]
+
+
+def report_playing(ctx, player, snapshot, shot):
+    log = player.log
+    play = log.find("call", "Play")[0]
+    say(f"playing {player.time_to(play):.2f} s after the start")
+    say(f"  working folder: {ctx.temp_win}offline3\\   (on this machine: {ctx.work_folder()})")
+    for line in folder_summary(snapshot):
+        say(line)
+    say(f"  offline0.zip in the temporary folder: {'still there' if ctx.archive().exists() else 'deleted'}")
+    settings = ", ".join(f"{n}={v}" for n, v in log.puts() if n != "Movie")
+    say(f"  settings passed to the control: {settings}")
+    say(f"  Movie = {log.find('put', 'Movie')[0].fields[2]}; Play called")
+    say(f"  screenshot: {shot}")
+
+
+def run(ctx, shot):
+    ctx.set_flash(True)
+    ctx.clean_temp()
+    exe = ctx.book("SampleBook.exe")
+    books.publish(ctx.qbpublish, ctx.player, ctx.root / "samples" / "book", exe)
+    say(f"published samples/book into {ctx.wine.win(exe)} ({exe.stat().st_size:,} bytes)")
+    player = Player(ctx, ctx.wine.win(exe), ctx.mock_log("demo"))
+    say(f"started under Wine: {ctx.wine.win(exe)}")
+    if not player.wait_until(player.log.played, flows.PLAY_TIMEOUT):
+        say(f"did not start playing: {flows.describe(player)}")
+        player.finish()
+        return False
+    flows.settle(player)
+    snapshot = player.snapshot(ctx.temp_win)
+    state = player.state()
+    shot.parent.mkdir(parents=True, exist_ok=True)
+    screen.screenshot(ctx.wine.display.name, shot)
+    report_playing(ctx, player, snapshot, shot)
+    main = state["main"]
+    say(f"  main window: \"{main['title']}\", {'maximised' if main['zoomed'] else 'not maximised'}, "
+        f"rectangle {main['rect']}")
+    player.command("close", "closed")
+    code = player.finish()
+    gone = not ctx.work_folder().exists()
+    say(f"closed the window: exit code {code}; the working folder is {'gone' if gone else 'still there'}")
+    if player.boxes:
+        say("message boxes: " + ", ".join(repr(b["text"]) for b in player.boxes))
+    return code == 0 and gone and not player.boxes
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=str(HERE.parent.parent / "build"))
+    args = parser.parse_args()
+    build = Path(args.build).resolve()
+    ctx = Context(HERE.parent.parent, build, prefix=build / "demo" / "prefix")
+    if not ctx.player_available():
+        say(f"the player is not built ({ctx.player})")
+        return 1
+    say("The Shockwave Flash control is not installed here. A stand-in (tests/e2e/mockflash, a test double")
+    say("that records what it is told and paints its window magenta once playing) is registered under")
+    say(f"its class id in the demo's own Wine prefix, {ctx.wine.prefix}.")
+    say()
+    try:
+        ctx.start()
+        ok = run(ctx, build / "demo" / "window.png")
+    finally:
+        ctx.clean_temp()
+        ctx.stop()
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

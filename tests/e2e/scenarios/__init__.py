@@ -1,0 +1,17 @@
+"""The end-to-end scenarios. Each module registers its scenarios with
+@scenario; e2e_test.py runs them in registration order (the ones without a
+registered control last, so the prefix is switched only once)."""
+
+SCENARIOS = []
+
+
+def scenario(name, needs_player=True):
+    def register(function):
+        SCENARIOS.append((name, function, needs_player))
+        return function
+    return register
+
+
+def all_scenarios():
+    from . import harness_selftest, playing, show_commands, failures, trailers, working_folder, no_flash  # noqa: F401
+    return SCENARIOS

@@ -1,0 +1,441 @@
+// The launcher's plain logic: the trailer syntax, the generator that names the
+// temporary files, the copy of the payload with its outcomes, the working
+// folder's creation, emptying and removal, and the archive size test.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "TestSupport.h"
+
+#include "base/Os.h"
+#include "launcher/Payload.h"
+#include "launcher/WorkFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- the trailer ---------------------------------------------------------------
+
+struct TrailerCase {
+    std::string trailer;
+    int32_t offset;
+};
+
+const TrailerCase kTrailers[] = {
+    {"0000693760", 693760},
+    {"    693760", 693760},                      // leading spaces
+    {"693760    ", 693760},                      // trailing spaces
+    {std::string("693760\0\0\0\0", 10), 693760}, // NUL padding at the end
+    {std::string("\0\0\0\0"
+                 "693760",
+                 10),
+     693760},                  // and at the start
+    {"\t693760\r\n ", 693760}, // control characters count as blanks
+    {" $000A9600", 693760},    // hexadecimal after a dollar sign
+    {"$000a9600 ", 693760},    // in either case
+    {"0x000A9600", 693760},
+    {"0X000A9600", 693760},
+    {"x000A9600 ", 693760},
+    {"X000a9600 ", 693760},
+    {"$FFFFFFFF ", -1}, // the 32-bit pattern taken as signed
+    {"$80000000 ", INT32_MIN},
+    {"$100000000", 0}, // more than 32 bits
+    {"$-1       ", 0}, // no sign in hexadecimal
+    {"$         ", 0}, // no digits
+    {"0x        ", 0},
+    {"$00G00000 ", 0},
+    {"+000693760", 693760},
+    {"-000000001", -1},
+    {"0000000000", 0},
+    {"2147483647", INT32_MAX},
+    {"2147483648", 0}, // out of range
+    {"-2147483648", INT32_MIN},
+    {"9999999999", 0}, // ten nines
+    {"0000693a60", 0}, // a letter between digits
+    {"000069 760", 0}, // a space between digits
+    {std::string("000069\0"
+                 "760",
+                 10),
+     69}, // the text ends at a NUL inside it
+    {"+         ", 0},
+    {"-         ", 0},
+    {"-$1       ", 0},
+    {"1e3       ", 0},
+    {"          ", 0}, // ten spaces
+    {std::string(10, '\0'), 0},
+    {"", 0},
+};
+
+TEST(TrailerOffset, SyntaxTable) {
+    for (const TrailerCase& c : kTrailers) {
+        SCOPED_TRACE("trailer \"" + c.trailer + "\"");
+        EXPECT_EQ(c.offset, TrailerOffset(c.trailer));
+    }
+}
+
+TEST(ReadPayloadOffset, ReadsTheLastTenBytesOfTheFile) {
+    ScratchDir dir;
+    std::string path = dir.File("book.exe");
+    WriteFileBytes(path, std::string(3000, 'M') + "0000001234");
+    EXPECT_EQ(1234, ReadPayloadOffset(path));
+    WriteFileBytes(path, "0000000042");
+    EXPECT_EQ(42, ReadPayloadOffset(path)) << "exactly ten bytes are a trailer alone";
+}
+
+TEST(ReadPayloadOffset, ShortOrMissingFilesRaiseTheRuntimesErrors) {
+    ScratchDir dir;
+    std::string path = dir.File("short.exe");
+    for (size_t size : {0u, 1u, 9u}) {
+        SCOPED_TRACE(size);
+        WriteFileBytes(path, std::string(size, '7'));
+        EXPECT_THROW_MSG(ReadPayloadOffset(path), "EInOutError", "I/O error 131");
+    }
+    EXPECT_THROW_MSG(ReadPayloadOffset(dir.File("missing.exe")), "EInOutError", "File not found");
+}
+
+// --- the generator -------------------------------------------------------------
+
+TEST(RandomIndex, TheTwoDrawsOfARunNameOffline0AndOffline3) {
+    RandomState = 0;
+    EXPECT_EQ(0, RandomIndex(9));
+    EXPECT_EQ(1u, RandomState);
+    EXPECT_EQ(3, RandomIndex(100));
+    EXPECT_EQ(134775814u, RandomState);
+}
+
+TEST(RandomIndex, StaysInRangeAndFollowsTheRecurrence) {
+    RandomState = 0x12345678;
+    uint32_t expected = 0x12345678;
+    for (int i = 0; i < 1000; ++i) {
+        expected = expected * 134775813u + 1u;
+        int32_t range = 1 + i % 97;
+        int32_t r = RandomIndex(range);
+        ASSERT_EQ(expected, RandomState);
+        ASSERT_EQ(int32_t((uint64_t(expected) * uint32_t(range)) >> 32), r);
+        ASSERT_TRUE(r >= 0 && r < range) << r << " of " << range;
+    }
+    RandomState = 0;
+}
+
+TEST(GetTempFolder, EndsInOneBackslash) {
+    std::string folder = GetTempFolder();
+    ASSERT_GE(folder.size(), 2u);
+    EXPECT_EQ('\\', folder.back());
+    EXPECT_NE('\\', folder[folder.size() - 2]);
+    EXPECT_TRUE(Os::DirectoryExists(folder));
+}
+
+// --- the copy ------------------------------------------------------------------
+
+// An executable image, a payload and a trailer, written to a scratch folder.
+struct BookFile {
+    ScratchDir dir;
+    std::string source = dir.File("book.exe");
+    std::string target = dir.File("offline0.zip");
+    std::vector<std::string> messages;
+    TMessageSink sink = [this](const std::string& text) { messages.push_back(text); };
+
+    void Write(const std::string& image, const std::string& payload, const std::string& trailer) {
+        WriteFileBytes(source, image + payload + trailer);
+    }
+    static std::string Trailer(int64_t offset) {
+        std::string digits = std::to_string(offset);
+        return std::string(10 - digits.size(), '0') + digits;
+    }
+    std::string Prefix() const { return "Fail to generate file \"" + source + "\""; }
+};
+
+const std::string kImage(5000, 'M');
+const std::string kPayload = "PK\x03\x04 the payload bytes, not read by the launcher";
+
+TEST(ExtractPayload, CopiesThePayloadWithoutTheTrailer) {
+    BookFile book;
+    book.Write(kImage, kPayload, BookFile::Trailer(int64_t(kImage.size())));
+    EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
+    EXPECT_TRUE(book.messages.empty());
+    EXPECT_EQ(kPayload, ReadFileBytes(book.target));
+}
+
+TEST(ExtractPayload, CopiesAPayloadLongerThanTheBuffer) {
+    BookFile book;
+    std::string payload;
+    for (int i = 0; i < 30000; ++i)
+        payload += char('a' + i % 23);
+    book.Write(kImage, payload, BookFile::Trailer(int64_t(kImage.size())));
+    EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
+    EXPECT_EQ(payload, ReadFileBytes(book.target));
+}
+
+TEST(ExtractPayload, ReplacesALeftoverTemporaryArchive) {
+    BookFile book;
+    WriteFileBytes(book.target, std::string(20000, 'L'));
+    book.Write(kImage, kPayload, BookFile::Trailer(int64_t(kImage.size())));
+    EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
+    EXPECT_EQ(kPayload, ReadFileBytes(book.target));
+}
+
+TEST(ExtractPayload, NoUsableOffsetGivesFalseWithoutMessageOrFile) {
+    const char* trailers[] = {"0000000000", "-000000001", "          ", "0000693a60", "9999999999"};
+    for (const char* trailer : trailers) {
+        SCOPED_TRACE(trailer);
+        BookFile book;
+        book.Write(kImage, kPayload, trailer);
+        EXPECT_FALSE(ExtractPayload(book.source, book.target, book.sink));
+        EXPECT_TRUE(book.messages.empty());
+        EXPECT_FALSE(Os::FileExists(book.target));
+    }
+}
+
+TEST(ExtractPayload, MissingSourceOrAFolderGivesFalseWithoutMessage) {
+    BookFile book;
+    EXPECT_FALSE(ExtractPayload(book.source, book.target, book.sink));
+    EXPECT_FALSE(ExtractPayload(book.dir.Path(), book.target, book.sink));
+    EXPECT_TRUE(book.messages.empty());
+    EXPECT_FALSE(Os::FileExists(book.target));
+}
+
+TEST(ExtractPayload, AnUnreadableTrailerPassesTheErrorOn) {
+    BookFile book;
+    WriteFileBytes(book.source, "12345");
+    EXPECT_THROW_MSG(ExtractPayload(book.source, book.target, book.sink), "EInOutError",
+                     "I/O error 131");
+    EXPECT_TRUE(book.messages.empty());
+    EXPECT_FALSE(Os::FileExists(book.target));
+}
+
+// Offsets near the end of a file made of an image and the trailer alone: the
+// bytes after the offset are the image's last bytes and the trailer itself.
+struct TailCase {
+    const char* situation;
+    int64_t offsetFromTrailer; // offset = start of the trailer + this
+    bool result;
+    // What the temporary archive holds afterwards, given the trailer.
+    std::string (*left)(const std::string& trailer);
+};
+
+std::string Nothing(const std::string&) {
+    return "";
+}
+std::string LastSixTrailerBytes(const std::string& trailer) {
+    return trailer.substr(4);
+}
+std::string LastImageByte(const std::string&) {
+    return "M";
+}
+
+TEST(ExtractPayload, OutcomesNearTheEndOfTheFile) {
+    const TailCase cases[] = {
+        {"offset at the end of the file", 10, false, Nothing},
+        {"offset beyond the end", 5000, false, Nothing},
+        {"fewer than ten bytes left: kept uncut", 4, false, LastSixTrailerBytes},
+        {"exactly ten bytes left", 0, true, Nothing},
+        {"eleven bytes left", -1, true, LastImageByte},
+    };
+    for (const TailCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        BookFile book;
+        std::string trailer = BookFile::Trailer(int64_t(kImage.size()) + c.offsetFromTrailer);
+        book.Write(kImage, "", trailer);
+        EXPECT_EQ(c.result, ExtractPayload(book.source, book.target, book.sink));
+        if (c.result) {
+            EXPECT_TRUE(book.messages.empty());
+        } else {
+            ASSERT_EQ(1u, book.messages.size());
+            EXPECT_EQ(book.Prefix() + "I/O error 131", book.messages[0]);
+        }
+        ASSERT_TRUE(Os::FileExists(book.target));
+        EXPECT_EQ(c.left(trailer), ReadFileBytes(book.target));
+    }
+}
+
+TEST(ExtractPayload, ATargetThatCannotBeCreatedIsReportedWithItsCode) {
+    BookFile book;
+    book.Write(kImage, kPayload, BookFile::Trailer(int64_t(kImage.size())));
+    std::string folder = book.dir.File("a folder");
+    ASSERT_TRUE(Os::CreateDir(folder));
+    EXPECT_FALSE(ExtractPayload(book.source, folder, book.sink));
+    ASSERT_EQ(1u, book.messages.size());
+    EXPECT_EQ(book.Prefix() + "File access denied", book.messages[0]);
+}
+
+// --- the working folder --------------------------------------------------------
+
+TEST(GetArchiveSize, SizesAndTheUnopenableFile) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("empty"), "");
+    WriteFileBytes(dir.File("some"), std::string(12345, 'x'));
+    EXPECT_EQ(0, GetArchiveSize(dir.File("empty")));
+    EXPECT_EQ(12345, GetArchiveSize(dir.File("some")));
+    EXPECT_EQ(4294967295ll, GetArchiveSize(dir.File("missing")));
+}
+
+bool Exists(const std::string& path) {
+    return Os::FileGetAttr(path) != -1;
+}
+
+TEST(ClearFolder, EmptiesNestedFoldersAndKeepsTheFolderItself) {
+    ScratchDir dir;
+    std::string root = dir.File("work");
+    ASSERT_TRUE(Os::CreateDir(root));
+    ASSERT_TRUE(Os::CreateDir(root + "\\a"));
+    ASSERT_TRUE(Os::CreateDir(root + "\\a\\b"));
+    ASSERT_TRUE(Os::CreateDir(root + "\\empty"));
+    WriteFileBytes(root + "\\top.txt", "1");
+    WriteFileBytes(root + "\\a\\mid.txt", "2");
+    WriteFileBytes(root + "\\a\\b\\deep.txt", "3");
+    WriteFileBytes(root + "\\hidden.txt", "4");
+    Os::FileSetAttr(root + "\\hidden.txt", 0x02 | 0x04); // hidden and system: still deleted
+
+    for (const std::string& folder : {root, root + "\\"}) {
+        SCOPED_TRACE(folder);
+        ClearFolder(folder);
+        EXPECT_TRUE(Os::DirectoryExists(root));
+        std::vector<Os::DirEntry> left;
+        ASSERT_TRUE(Os::ListFolder(root, left));
+        for (const Os::DirEntry& e : left)
+            EXPECT_TRUE(e.name == "." || e.name == "..") << e.name << " was left";
+    }
+}
+
+TEST(ClearFolder, AReadOnlyFileStaysWithTheFoldersAboveIt) {
+    ScratchDir dir;
+    std::string root = dir.File("work");
+    ASSERT_TRUE(Os::CreateDir(root));
+    ASSERT_TRUE(Os::CreateDir(root + "\\keep"));
+    ASSERT_TRUE(Os::CreateDir(root + "\\keep\\inner"));
+    ASSERT_TRUE(Os::CreateDir(root + "\\gone"));
+    WriteFileBytes(root + "\\keep\\inner\\locked.txt", "read-only");
+    WriteFileBytes(root + "\\keep\\other.txt", "x");
+    WriteFileBytes(root + "\\gone\\f.txt", "x");
+    ASSERT_TRUE(Os::FileSetAttr(root + "\\keep\\inner\\locked.txt", Os::faReadOnly));
+
+    ClearFolder(root);
+    EXPECT_TRUE(Os::FileExists(root + "\\keep\\inner\\locked.txt"));
+    EXPECT_EQ(Os::faReadOnly, Os::FileGetAttr(root + "\\keep\\inner\\locked.txt") & Os::faReadOnly)
+        << "no attribute is changed";
+    EXPECT_FALSE(Exists(root + "\\keep\\other.txt"));
+    EXPECT_FALSE(Exists(root + "\\gone"));
+    Os::FileSetAttr(root + "\\keep\\inner\\locked.txt", Os::faArchive); // let ScratchDir clean up
+}
+
+TEST(ClearFolder, AMissingFolderIsNoError) {
+    ScratchDir dir;
+    ClearFolder(dir.File("nothing here"));
+    EXPECT_FALSE(Exists(dir.File("nothing here")));
+}
+
+#ifndef _WIN32
+// A folder outside the one being cleared, with a file that must survive.
+struct Outside {
+    ScratchDir dir;
+    std::string file = dir.File("precious.txt");
+    Outside() { WriteFileBytes(file, "keep me"); }
+};
+
+std::string Native(std::string path) {
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+TEST(ClearFolder, ALinkInsideIsRemovedNotFollowed) {
+    Outside outside;
+    ScratchDir dir;
+    std::string root = dir.File("work");
+    ASSERT_TRUE(Os::CreateDir(root));
+    ASSERT_EQ(0,
+              symlink(Native(outside.dir.Path()).c_str(), Native(root + "\\folder-link").c_str()));
+    ASSERT_EQ(0, symlink(Native(outside.file).c_str(), Native(root + "\\file-link").c_str()));
+    ASSERT_EQ(0, symlink("/nonexistent/target", Native(root + "\\dangling").c_str()));
+
+    ClearFolder(root);
+    EXPECT_FALSE(Exists(root + "\\folder-link"));
+    EXPECT_FALSE(Exists(root + "\\file-link"));
+    EXPECT_FALSE(Exists(root + "\\dangling"));
+    EXPECT_EQ("keep me", ReadFileBytes(outside.file));
+}
+
+TEST(ClearFolder, AFolderThatIsALinkIsNotEntered) {
+    Outside outside;
+    ScratchDir dir;
+    std::string link = dir.File("work");
+    ASSERT_EQ(0, symlink(Native(outside.dir.Path()).c_str(), Native(link).c_str()));
+    ClearFolder(link);
+    ClearFolder(link + "\\");
+    EXPECT_EQ("keep me", ReadFileBytes(outside.file));
+}
+
+TEST(WorkFolder, ALinkAtTheWorkingFoldersPlaceIsReplacedAndRemovedNotFollowed) {
+    Outside outside;
+    ScratchDir dir;
+    std::string work = dir.File("offline3") + "\\";
+    ASSERT_EQ(0, symlink(Native(outside.dir.Path()).c_str(), Native(dir.File("offline3")).c_str()));
+    MakeWorkFolder(work);
+    EXPECT_EQ(0, Os::FileGetAttr(dir.File("offline3")) & Os::faReparsePoint) << "a real folder now";
+    EXPECT_EQ("keep me", ReadFileBytes(outside.file));
+
+    Os::RemoveDir(work);
+    ASSERT_EQ(0, symlink(Native(outside.dir.Path()).c_str(), Native(dir.File("offline3")).c_str()));
+    RemoveWorkFolder(work);
+    EXPECT_FALSE(Exists(dir.File("offline3")));
+    EXPECT_EQ("keep me", ReadFileBytes(outside.file));
+}
+#endif
+
+TEST(WorkFolder, MakeCreatesMissingParentsAndAcceptsAnExistingFolder) {
+    ScratchDir dir;
+    std::string work = dir.File("a\\b\\offline3\\");
+    MakeWorkFolder(work);
+    EXPECT_TRUE(Os::DirectoryExists(work));
+    WriteFileBytes(work + "kept.txt", "x");
+    MakeWorkFolder(work);
+    EXPECT_TRUE(Os::FileExists(work + "kept.txt")) << "an existing folder is left as it is";
+}
+
+TEST(WorkFolder, AFileInTheWayGivesTheFolderCreationMessage) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("offline3"), "in the way");
+    std::string work = dir.File("offline3\\");
+    EXPECT_THROW_MSG(MakeWorkFolder(work), "Exception",
+                     "Fail to create directory: \r\n\r\n\"" + work + "\"");
+    EXPECT_EQ("in the way", ReadFileBytes(dir.File("offline3")));
+}
+
+TEST(WorkFolder, RemoveEmptiesAndRemovesTheFolder) {
+    ScratchDir dir;
+    std::string work = dir.File("offline3\\");
+    MakeWorkFolder(work + "pages\\");
+    WriteFileBytes(work + "main.swf", "FWS");
+    WriteFileBytes(work + "pages\\1.jpg", "jpg");
+    RemoveWorkFolder(work);
+    EXPECT_FALSE(Exists(dir.File("offline3")));
+}
+
+TEST(WorkFolder, RemoveLeavesAReadOnlyFileAndItsFolders) {
+    ScratchDir dir;
+    std::string work = dir.File("offline3\\");
+    MakeWorkFolder(work + "data\\");
+    WriteFileBytes(work + "data\\locked.xml", "x");
+    WriteFileBytes(work + "main.swf", "FWS");
+    ASSERT_TRUE(Os::FileSetAttr(work + "data\\locked.xml", Os::faReadOnly));
+    RemoveWorkFolder(work);
+    EXPECT_TRUE(Os::FileExists(work + "data\\locked.xml"));
+    EXPECT_FALSE(Exists(work + "main.swf"));
+    Os::FileSetAttr(work + "data\\locked.xml", Os::faArchive);
+}
+
+TEST(WorkFolder, RemoveWithoutAFolderTouchesNothing) {
+    ScratchDir dir;
+    RemoveWorkFolder("");
+    RemoveWorkFolder(dir.File("offline3\\"));
+    WriteFileBytes(dir.File("offline3"), "a file, not a folder");
+    RemoveWorkFolder(dir.File("offline3\\"));
+    EXPECT_EQ("a file, not a folder", ReadFileBytes(dir.File("offline3")));
+}
+
+} // namespace

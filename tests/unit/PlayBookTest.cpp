@@ -1,0 +1,230 @@
+// Preparing the book, step by step, against a recording stand-in for the
+// window: which boxes come in which order, when the close is asked for, what
+// the player is given, and what is left in the temporary folder.
+#include "TestSupport.h"
+#include "ZipBuilder.h"
+
+#include "base/Os.h"
+#include "launcher/Payload.h"
+#include "launcher/PlayBook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records what PlayBook asks of the window, in order.
+class RecordingSite : public TBookSite {
+  public:
+    std::vector<std::string> events;
+    bool failPlay = false;
+
+    void ShowFailure(const std::string& text) override { events.push_back("box: " + text); }
+    void CloseWindow() override { events.push_back("close"); }
+    void SetMovie(const std::string& path) override { events.push_back("movie: " + path); }
+    void Play() override {
+        events.push_back("play");
+        if (failPlay)
+            throw EOleException("The movie cannot be played");
+    }
+};
+
+const std::vector<std::string> kFailToPlay = {"box: Fail to play!", "close"};
+
+// A temporary folder of its own, an executable with a payload in it, and
+// the generator back at its start state, as at every program start.
+struct BookRun {
+    ScratchDir temp;
+    ScratchDir exeDir;
+    TBookPlaces places;
+    RecordingSite site;
+    std::string workFolder;
+
+    BookRun() {
+        places.TempFolder = temp.Path() + "\\";
+        places.Source = exeDir.File("book.exe");
+        RandomState = 0;
+    }
+    std::string Archive() const { return places.TempFolder + "offline0.zip"; }
+    std::string Work() const { return places.TempFolder + "offline3\\"; }
+
+    void WriteBook(const std::string& payload) {
+        const std::string image(4096, 'M');
+        std::string digits = std::to_string(image.size());
+        WriteFileBytes(places.Source,
+                       image + payload + std::string(10 - digits.size(), '0') + digits);
+    }
+    bool Play() { return PlayBook(site, places, workFolder); }
+    // Entries of the temporary folder, "." and ".." left out.
+    std::vector<std::string> TempEntries() const {
+        std::vector<Os::DirEntry> list;
+        Os::ListFolder(temp.Path(), list);
+        std::vector<std::string> names;
+        for (const Os::DirEntry& e : list)
+            if (e.name != "." && e.name != "..")
+                names.push_back(e.name);
+        return names;
+    }
+};
+
+std::string BookArchive() {
+    ZipBuilder b;
+    b.AddStored("main.swf", "FWS movie");
+    b.AddDeflated("pages/page1.xml", "<page n=\"1\"/>");
+    b.AddDeflated("images/cover.jpg", std::string(5000, 'j'));
+    return b.Build();
+}
+
+TEST(PlayBook, ANormalBookIsUnpackedAndPlayed) {
+    BookRun run;
+    run.WriteBook(BookArchive());
+    EXPECT_TRUE(run.Play());
+    EXPECT_EQ((std::vector<std::string>{"movie: " + run.Work() + "main.swf", "play"}),
+              run.site.events);
+    EXPECT_EQ(run.Work(), run.workFolder);
+    EXPECT_FALSE(Os::FileExists(run.Archive())) << "the temporary archive is deleted";
+    EXPECT_EQ("FWS movie", ReadFileBytes(run.Work() + "main.swf"));
+    EXPECT_EQ("<page n=\"1\"/>", ReadFileBytes(run.Work() + "pages\\page1.xml"));
+    EXPECT_EQ(std::string(5000, 'j'), ReadFileBytes(run.Work() + "images\\cover.jpg"));
+}
+
+TEST(PlayBook, ALeftoverWorkingFolderIsEmptiedFirst) {
+    BookRun run;
+    run.WriteBook(BookArchive());
+    ASSERT_TRUE(Os::CreateDir(run.Work()));
+    ASSERT_TRUE(Os::CreateDir(run.Work() + "old"));
+    WriteFileBytes(run.Work() + "old\\stale.txt", "from an earlier run");
+    WriteFileBytes(run.Work() + "main.swf", "an older movie");
+    EXPECT_TRUE(run.Play());
+    EXPECT_FALSE(Os::DirectoryExists(run.Work() + "old"));
+    EXPECT_EQ("FWS movie", ReadFileBytes(run.Work() + "main.swf"));
+}
+
+TEST(PlayBook, NoPayloadGivesOneFailureAndTheCloseWithNothingWritten) {
+    struct Case {
+        const char* situation;
+        std::string bytes; // the executable; empty: it does not exist
+    };
+    const Case cases[] = {
+        {"no trailer", std::string(4096, 'M')},
+        {"trailer zero", std::string(4096, 'M') + "0000000000"},
+        {"negative trailer", std::string(4096, 'M') + "-000000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        BookRun run;
+        WriteFileBytes(run.places.Source, c.bytes);
+        EXPECT_FALSE(run.Play());
+        EXPECT_EQ(kFailToPlay, run.site.events);
+        EXPECT_TRUE(run.TempEntries().empty());
+        EXPECT_EQ("", run.workFolder);
+    }
+    BookRun missing;
+    EXPECT_FALSE(missing.Play());
+    EXPECT_EQ(kFailToPlay, missing.site.events);
+}
+
+TEST(PlayBook, ACopyFailureShowsItsMessageBeforeTheFailure) {
+    BookRun run;
+    std::string image(4096, 'M');
+    WriteFileBytes(run.places.Source, image + "0000099999"); // points past the end
+    EXPECT_FALSE(run.Play());
+    std::vector<std::string> expected = {"box: Fail to generate file \"" + run.places.Source +
+                                             "\"I/O error 131",
+                                         "box: Fail to play!", "close"};
+    EXPECT_EQ(expected, run.site.events);
+    EXPECT_EQ("", ReadFileBytes(run.Archive())) << "an empty temporary archive remains";
+    EXPECT_FALSE(Os::DirectoryExists(run.Work()));
+}
+
+TEST(PlayBook, AnUnreadableTrailerFailsThenPassesTheErrorOn) {
+    BookRun run;
+    WriteFileBytes(run.places.Source, "tiny");
+    EXPECT_THROW_MSG(run.Play(), "EInOutError", "I/O error 131");
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_TRUE(run.TempEntries().empty());
+}
+
+TEST(PlayBook, AnEmptyArchiveFailsAndStays) {
+    BookRun run;
+    run.WriteBook("");
+    EXPECT_FALSE(run.Play());
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_EQ("", ReadFileBytes(run.Archive()));
+    EXPECT_EQ("", run.workFolder) << "set only after the size test";
+    EXPECT_FALSE(Os::DirectoryExists(run.Work()));
+}
+
+TEST(PlayBook, ABookWithoutMainSwfFailsAfterUnpacking) {
+    BookRun run;
+    ZipBuilder b;
+    b.AddStored("other.swf", "FWS");
+    b.AddStored("data/a.xml", "<a/>");
+    run.WriteBook(b.Build());
+    EXPECT_FALSE(run.Play());
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_FALSE(Os::FileExists(run.Archive()));
+    EXPECT_EQ(run.Work(), run.workFolder);
+    EXPECT_TRUE(Os::FileExists(run.Work() + "other.swf"));
+}
+
+TEST(PlayBook, MainSwfInAFolderDoesNotCount) {
+    BookRun run;
+    ZipBuilder b;
+    b.AddStored("book/main.swf", "FWS");
+    run.WriteBook(b.Build());
+    EXPECT_FALSE(run.Play());
+    EXPECT_EQ(kFailToPlay, run.site.events);
+}
+
+TEST(PlayBook, NothingChosenByThePatternFails) {
+    BookRun run;
+    ZipBuilder b;
+    b.AddStored("README", "no full stop in the name");
+    run.WriteBook(b.Build());
+    EXPECT_FALSE(run.Play());
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_FALSE(Os::FileExists(run.Archive()));
+    EXPECT_FALSE(Os::FileExists(run.Work() + "README"));
+}
+
+TEST(PlayBook, AFileInTheWayOfTheWorkingFolderFailsWithTheFolderMessage) {
+    BookRun run;
+    run.WriteBook(BookArchive());
+    WriteFileBytes(run.places.TempFolder + "offline3", "a file");
+    EXPECT_THROW_MSG(run.Play(), "Exception",
+                     "Fail to create directory: \r\n\r\n\"" + run.Work() + "\"");
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_TRUE(Os::FileExists(run.Archive())) << "the temporary archive stays";
+}
+
+TEST(PlayBook, AFailingPlayFailsThenPassesThePlayersError) {
+    BookRun run;
+    run.site.failPlay = true;
+    run.WriteBook(BookArchive());
+    EXPECT_THROW_MSG(run.Play(), "EOleException", "The movie cannot be played");
+    std::vector<std::string> expected = {"movie: " + run.Work() + "main.swf", "play",
+                                         "box: Fail to play!", "close"};
+    EXPECT_EQ(expected, run.site.events);
+    EXPECT_TRUE(Os::FileExists(run.Archive())) << "not deleted after an error";
+}
+
+TEST(PlayBook, ADamagedArchiveFailsThenPassesTheComponentsError) {
+    BookRun run;
+    std::string archive = BookArchive();
+    archive.resize(archive.size() / 2); // the central directory and end record are gone
+    archive += std::string(200, '\0');
+    run.WriteBook(archive);
+    try {
+        run.Play();
+        ADD_FAILURE() << "the unzip component raised nothing";
+    } catch (const Exception& e) {
+        SCOPED_TRACE(e.ClassName() + std::string(": ") + e.Message());
+    }
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_TRUE(Os::FileExists(run.Archive()));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "BookFiles.h"
+
+#include "MemberNames.h"
+#include "PublishError.h"
+
+#include "base/Os.h"
+#include "base/Strings.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kDosAttributeBits = 0x07; // read-only, hidden, system
+
+// Keeps the separator of a root ("/", "C:\\"), where it is part of the name.
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+           path[path.size() - 2] != ':')
+        path.pop_back();
+    return path;
+}
+
+// folder + '\\' + name, with name's '/' turned into '\\' (which both backends take).
+std::string Join(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+        path += '\\';
+    for (char c : name)
+        path += c == '/' ? '\\' : c;
+    return path;
+}
+
+struct Walk {
+    std::string root;
+    const WarningSink& warn;
+    std::vector<BookFile> files;
+
+    void Folder(const std::string& relative); // relative: "" or "a/b/"
+    void File(const std::string& name, const std::string& path);
+};
+
+void Walk::Folder(const std::string& relative) {
+    std::string folder = relative.empty() ? root : Join(root, relative);
+    std::vector<Os::DirEntry> entries;
+    if (!Os::ListFolder(folder, entries))
+        throw EPublishError("cannot read the folder " + folder + " (system error " +
+                            std::to_string(Os::LastError()) + ")");
+    for (const Os::DirEntry& e : entries) {
+        if (e.name == "." || e.name == "..")
+            continue;
+        std::string name = relative + e.name;
+        std::string path = Join(folder, e.name);
+        if (e.isLink)
+            warn(name + " is a link and is left out");
+        else if (!IsReadableName(e.name))
+            warn(name + " contains a backslash, which cannot be read here; it is left out");
+        else if (e.isDirectory)
+            Folder(name + "/");
+        else
+            File(name, path);
+    }
+}
+
+void Walk::File(const std::string& name, const std::string& path) {
+    int32_t attributes = Os::FileGetAttr(path);
+    if (attributes < 0)
+        throw EPublishError("cannot read the attributes of " + path);
+    int64_t age = Os::FileAge(path);
+    uint32_t dos = kEarliestDosDateTime;
+    // FileAge gives 0 (POSIX) or fails (Win32) for a time outside 1980..2107.
+    if (age > 0)
+        dos = uint32_t(age);
+    else
+        warn(name + " has a time stamp that ZIP cannot hold; it is stored as 1980-01-01 00:00");
+    files.push_back(BookFile{name, path, dos, StoredAttributes(attributes)});
+}
+
+// The player starts "main.swf" in the working folder; Windows finds it in any letter case.
+bool IsMovieName(const std::string& name) { return CompareText(name, "main.swf") == 0; }
+
+// Looked for before the walk, so that a wrong folder is refused with this
+// reason rather than with whatever its contents trip over.
+bool HasRootMovie(const std::string& root) {
+    std::vector<Os::DirEntry> entries;
+    if (!Os::ListFolder(root, entries))
+        return false;
+    for (const Os::DirEntry& e : entries)
+        if (!e.isDirectory && !e.isLink && IsMovieName(e.name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+uint32_t StoredAttributes(int32_t windowsAttributes) {
+    return (uint32_t(windowsAttributes) & kDosAttributeBits) | uint32_t(Os::faArchive);
+}
+
+std::vector<BookFile> CollectBook(const std::string& bookDir, const WarningSink& warn) {
+    Walk walk{WithoutTrailingSeparators(bookDir), warn, {}};
+    if (!Os::DirectoryExists(walk.root))
+        throw EPublishError("the book folder " + bookDir + " does not exist");
+    if (!HasRootMovie(walk.root))
+        throw EPublishError("the book folder " + bookDir +
+                            " has no main.swf at its root, which the player starts");
+    walk.Folder("");
+    std::sort(walk.files.begin(), walk.files.end(),
+              [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
+    std::vector<std::string> names;
+    for (const BookFile& f : walk.files)
+        names.push_back(f.name);
+    WarnAboutNames(names, warn);
+    return walk.files;
+}

@@ -1,0 +1,85 @@
+#include "Listing.h"
+
+#include "PublishError.h"
+#include "TempFile.h"
+#include "Trailer.h"
+
+#include "base/Format.h"
+#include "base/Os.h"
+#include "unzip/UnZipper.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCopyChunk = 65536;
+
+void CopyPayload(TStream& book, int64_t offset, const std::string& target) {
+    int64_t remaining = book.Size() - kTrailerLength - offset;
+    TFileStream out(target, fmCreate);
+    std::vector<uint8_t> buffer(kCopyChunk);
+    book.SetPosition(offset);
+    while (remaining > 0) {
+        int32_t n = int32_t(remaining < kCopyChunk ? remaining : kCopyChunk);
+        book.ReadBuffer(buffer.data(), n);
+        out.WriteBuffer(buffer.data(), n);
+        remaining -= n;
+    }
+}
+
+std::vector<ListedMember> ReadMembers(const std::string& archive) {
+    TUnZipper zip(nullptr);
+    zip.DoProcessMessages = false;
+    zip.IncompleteZipMode = izAssumeNotAZip; // report damage, never ask for disks
+    zip.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&,
+                             uint32_t, int32_t& answer) { answer = Os::idCancel; };
+    zip.SetZipName(archive);
+    zip.ReadDirectory();
+    std::vector<ListedMember> members;
+    for (int32_t i = 0; i < zip.Count(); ++i) {
+        const TZipHeaderInfo& e = zip.Entry(i);
+        members.push_back(ListedMember{e.Directory() + e.FileName(), e.UncompressedSize64(),
+                                       e.CompressedSize64(), e.CompressionMethod, e.CRC32,
+                                       e.ModDateTime, e.ExternalAttributes});
+    }
+    return members; // the reader closes the copy here, before its guard deletes it
+}
+
+std::string TempBase(const std::string& tempFolder) {
+    std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    return folder + "qbpublish-list";
+}
+
+} // namespace
+
+BookListing ReadBookListing(const std::string& bookFile, const std::string& tempFolder) {
+    BookListing listing;
+    TFileStream book(bookFile, Os::fmOpenRead | Os::fmShareDenyWrite);
+    listing.payloadOffset = FindPayloadOffset(book);
+    if (listing.payloadOffset <= 0)
+        throw EPublishError(bookFile + " carries no book (no trailer pointing at a ZIP payload)");
+    listing.payloadSize = book.Size() - kTrailerLength - listing.payloadOffset;
+    TTempFile copy(TTempFile::FreeName(TempBase(tempFolder), ".zip"));
+    CopyPayload(book, listing.payloadOffset, copy.Path());
+    listing.members = ReadMembers(copy.Path());
+    return listing;
+}
+
+std::string FormatListing(const BookListing& listing) {
+    std::string out = Format("payload at offset %d, %d bytes\n",
+                             {listing.payloadOffset, listing.payloadSize});
+    out += "    Length    Packed  Date       Time   Attr  Name\n";
+    int64_t total = 0;
+    for (const ListedMember& m : listing.members) {
+        uint32_t d = m.dosDateTime;
+        out += Format("%10d %9d  %4.4d-%2.2d-%2.2d %2.2d:%2.2d  %2.2x    %s\n",
+                      {m.size, m.packed, int(1980 + (d >> 25)), int((d >> 21) & 15),
+                       int((d >> 16) & 31), int((d >> 11) & 31), int((d >> 5) & 63),
+                       unsigned(m.attributes & 0xFF), m.name});
+        total += m.size;
+    }
+    out += Format("%10d            %d files\n", {total, int(listing.members.size())});
+    return out;
+}

@@ -1,0 +1,95 @@
+#include "Publisher.h"
+
+#include "PeImage.h"
+#include "PublishError.h"
+#include "SamePath.h"
+#include "TempFile.h"
+#include "Trailer.h"
+#include "ZipRecords.h"
+#include "ZipWriter.h"
+
+#include "base/Os.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kCopyChunk = 65536;
+
+void CopyBytes(TStream& from, TStream& to, int64_t count) {
+    std::vector<uint8_t> buffer(kCopyChunk);
+    while (count > 0) {
+        int32_t n = int32_t(count < kCopyChunk ? count : kCopyChunk);
+        from.ReadBuffer(buffer.data(), n);
+        to.WriteBuffer(buffer.data(), n);
+        count -= n;
+    }
+}
+
+void CheckRequest(const PublishRequest& r) {
+    if (SameFilePath(r.player, r.output))
+        throw EPublishError("OUTPUT " + r.output + " is the player itself; choose another name");
+    if (Os::DirectoryExists(r.output))
+        throw EPublishError("OUTPUT " + r.output + " is a folder");
+    if (!Os::FileExists(r.player))
+        throw EPublishError("the player " + r.player + " does not exist");
+}
+
+// Everything OUTPUT holds, written into out; gives the payload's offset.
+int64_t WriteBook(TStream& player, int64_t imageLength, const std::vector<BookFile>& files,
+                  TLimitedStream& out) {
+    player.SetPosition(0);
+    CopyBytes(player, out, imageLength);
+    TZipWriter zip(out);
+    for (const BookFile& f : files) {
+        TFileStream source(f.path, Os::fmOpenRead | Os::fmShareDenyWrite);
+        zip.AddMember(f.name, f.dosDateTime, f.attributes, source);
+    }
+    zip.Finish();
+    std::string trailer = FormatTrailer(zip.ArchiveStart());
+    out.WriteBuffer(trailer.data(), int32_t(trailer.size()));
+    return zip.ArchiveStart();
+}
+
+// The whole book into the temporary file, committed to disk and closed
+// before the rename (Windows renames no open file).
+void WriteTemporary(const std::string& path, TStream& player, int64_t imageLength,
+                    const std::vector<BookFile>& files, int64_t limit, PublishResult& result) {
+    TFileStream file(path, fmCreate);
+    TLimitedStream out(file, limit);
+    result.payloadOffset = WriteBook(player, imageLength, files, out);
+    result.bookSize = out.Position();
+    if (!Os::FileFlush(file.Handle()))
+        throw EPublishError("cannot write " + path + " to disk (system error " +
+                            std::to_string(Os::LastError()) + ")");
+}
+
+} // namespace
+
+int64_t PlayerImageLength(TStream& player) {
+    int64_t offset = FindPayloadOffset(player);
+    return offset > 0 ? offset : player.Size();
+}
+
+PublishResult Publish(const PublishRequest& r) {
+    CheckRequest(r);
+    TFileStream player(r.player, Os::fmOpenRead | Os::fmShareDenyWrite);
+    int64_t imageLength = PlayerImageLength(player);
+    if (!IsPeImage(player, imageLength))
+        throw EPublishError("the player " + r.player +
+                            " is not a Windows executable (no MZ header leading to a PE header)");
+    WarningSink warn = r.warn ? r.warn : [](const std::string&) {};
+    std::vector<BookFile> files = CollectBook(r.bookDir, warn);
+    // The smallest payload is an end record: a huge player is refused before any copying.
+    CheckBookSize(imageLength + kEndRecordSize + kTrailerLength, r.maxBookSize);
+
+    PublishResult result;
+    TTempFile temp(TTempFile::FreeName(r.output, ".tmp"));
+    WriteTemporary(temp.Path(), player, imageLength, files, r.maxBookSize, result);
+    if (!Os::RenameFile(temp.Path(), r.output))
+        throw EPublishError("cannot replace " + r.output + " (system error " +
+                            std::to_string(Os::LastError()) + ")");
+    temp.Keep();
+    result.memberCount = files.size();
+    return result;
+}
