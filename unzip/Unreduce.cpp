@@ -73,7 +73,8 @@ private:
 
 Unreducer::Unreducer(LegacyEngine& Engine)
     : FEngine(Engine), FArea(*new (Engine.WorkArea()) ReduceArea), FWindow(Engine, WindowSize),
-      FFactor(Engine.CompressionMethod() - 1), FLengthMask(0xFF >> FFactor),
+      FFactor(std::min(std::max(Engine.CompressionMethod() - 1, 1), 4)),
+      FLengthMask(0xFF >> FFactor),
       FBytesLeft(int32_t(uint32_t(Engine.State().UncompressedSize))) {}
 
 void Unreducer::Run() {

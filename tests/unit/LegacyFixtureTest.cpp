@@ -242,7 +242,7 @@ std::vector<DamageCase> DamageCases() {
          flipEvery(211, 300), false},
         {"literal tree description one run short", "implode-8k-3trees.zip", "LICENSE.TXT",
          [](std::string& z, const Place& p) { z[p.data] = char(uint8_t(z[p.data]) - 1); }, true},
-        {"length tree with a run that overshoots", "implode-4k-2trees.zip", "HEADER.TXT",
+        {"length tree description with a damaged run", "implode-4k-2trees.zip", "HEADER.TXT",
          setByte(1, 0xF0), true},
     };
 }

@@ -80,6 +80,14 @@ def movie_and_play(check, log, movie_win):
         check.eq("main window state when Movie is set", zoomed, "zoomed")
 
 
+def files_around_play(check, log):
+    """The movie is unpacked before Movie is set, and the temporary archive
+    is deleted only after Play: both exist at Movie and at Play."""
+    for when in ("movie", "play"):
+        seen = {r.fields[1].rpartition("\\")[2]: r.fields[2] for r in log.find("probe", when)}
+        check.eq(f"files when {when} is called", seen, {"offline0.zip": "exists", "main.swf": "exists"})
+
+
 def not_played(check, log):
     check.eq("Movie puts", [r.fields[2] for r in log.find("put", "Movie")], [])
     check.true("no Play call", not log.played())

@@ -17,7 +17,10 @@ class Player:
         self.log = log
         self.boxes = []
         self._deferred = []
-        env = dict(ctx.wine.env, QB_MOCKFLASH_LOG=ctx.wine.win(log.path), **(env or {}))
+        # The control notes at Movie and Play whether the temporary archive
+        # and the movie exist (tests/e2e/mockflash/Probe.h).
+        probes = f"{ctx.temp_win}offline0.zip;{ctx.temp_win}offline3\\main.swf"
+        env = dict(ctx.wine.env, QB_MOCKFLASH_LOG=ctx.wine.win(log.path), QB_MOCKFLASH_PROBE=probes, **(env or {}))
         self.session = DriverSession(ctx.wine, ctx.bin_win("qbdriver.exe"), exe_win, args, show, env)
         started = self._wait_event("started", 60)
         self.started_t = started["t"] if started else None

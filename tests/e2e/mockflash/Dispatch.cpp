@@ -4,6 +4,7 @@
 
 #include "mockflash/MockConfig.h"
 #include "mockflash/MockLog.h"
+#include "mockflash/Probe.h"
 
 #include <cstdio>
 
@@ -113,8 +114,10 @@ HRESULT Control::PutProperty(const Member& m, DISPPARAMS* params) {
         return hr;
     }
     LogLine({"put", name, TypeName(value.vt), text});
-    if (m.id == FindMember(L"Movie")->id)
+    if (m.id == FindMember(L"Movie")->id) {
         LogGeometry("movie");
+        LogProbes("movie");
+    }
     return S_OK;
 }
 
@@ -133,6 +136,7 @@ HRESULT Control::CallPlay(EXCEPINFO* error) {
     LogLine({"call", "Play"});
     window_.ShowPlaying(properties_.Movie());
     LogGeometry("play");
+    LogProbes("play");
     return S_OK;
 }
 

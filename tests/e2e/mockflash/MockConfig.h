@@ -4,6 +4,8 @@
 //                           0x00020000); default 0x000A0000, version 10.0
 //   QB_MOCKFLASH_PLAY_FAIL  when set, Play fails with this text as the
 //                           exception's description
+//   QB_MOCKFLASH_PROBE      files whose existence Movie and Play record
+//                           (Probe.h)
 #pragma once
 
 #include <string>

@@ -75,6 +75,7 @@ def play_book(ctx, check, name, book, show=None, env=None, at_ready=None):
     expect.version_read(check, log)
     expect.settings(check, log)
     expect.movie_and_play(check, log, movie_win(ctx))
+    expect.files_around_play(check, log)
     check.true("control released before the end", log.find("destroy"))
     check.true("offline0.zip gone", not ctx.archive().exists())
     check.true("working folder removed on close", not ctx.work_folder().exists(),

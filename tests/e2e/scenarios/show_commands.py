@@ -65,4 +65,5 @@ def minimised(ctx, check):
     flows.close_and_finish(ctx, check, player)
     expect.boxes(check, player, [])
     expect.movie_and_play(check, log, flows.movie_win(ctx))
+    expect.files_around_play(check, log)
     check.true("working folder removed on close", not ctx.work_folder().exists())

@@ -75,5 +75,6 @@ def play_keeping(ctx, check, name, book, while_playing):
     flows.close_and_finish(ctx, check, player)
     expect.boxes(check, player, [])
     expect.movie_and_play(check, log, flows.movie_win(ctx))
+    expect.files_around_play(check, log)
     check.true("offline0.zip gone", not ctx.archive().exists())
     return player
