@@ -15,6 +15,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import split_removable as removable  # noqa: E402
 import split_sets as sets  # noqa: E402
 from harness import Results, output_lines  # noqa: E402
 from tools import TARGETS, wine_environment  # noqa: E402
@@ -142,6 +143,36 @@ def run_checks(results, s, targets, work, wanted, jobs):
             f.result()
 
 
+def directory_disk(last_part):
+    """The part (from 1) where the directory begins, by the end record."""
+    data = Path(last_part).read_bytes()
+    at = data.rfind(b"PK\x05\x06")
+    return int.from_bytes(data[at + 6:at + 8], "little") + 1
+
+
+def run_removable(results, s, work):
+    """The spanned-set checks in a prefix with a removable drive, one after the other."""
+    folder = Path(work) / "floppy"
+    with results.check("wine/removable: a prefix with a floppy drive") as c:
+        env = removable.prepare(folder)
+    if c.problems:
+        return
+    wanted = f"Please insert disk {directory_disk(s.many[-1])} of the multi-disk set."
+    try:
+        with results.check("wine/removable: unit tests of spanned sets") as c:
+            removable.unit_tests_check(c, env)
+        with results.check("wine/removable: --answer gives up a prompt that keeps coming") as c:
+            prompts = removable.endless_prompt_check(c, env, folder, s.many[-1], ["--answer", "1"])
+            c.equal([p.split("\t")[2] for p in prompts], [wanted, wanted], "prompts")
+        with results.check("wine/removable: without a terminal the prompt cancels") as c:
+            prompts = removable.endless_prompt_check(c, env, folder, s.many[-1], [])
+            c.equal([p.split("\t")[2] for p in prompts], [wanted], "prompts")
+        with results.check("wine/removable: listing asks and gives up too") as c:
+            removable.listing_prompt_check(c, env)
+    finally:
+        removable.finish(env)
+
+
 def run_one(results, name, fn, target, out):
     with results.check(name) as c:
         out.mkdir(parents=True)
@@ -172,6 +203,8 @@ def main():
             c.expect(len(s.big) >= 20, f"only {len(s.big)} parts")
         if not results.failed():
             run_checks(results, s, targets, scratch / "runs", args.filter, args.jobs)
+            if not args.no_wine and args.filter in "wine/removable":
+                run_removable(results, s, scratch / "removable")
     finally:
         if args.keep:
             print(f"scratch folder kept: {scratch}", file=sys.stderr)
