@@ -6,38 +6,20 @@ password and compared with unzip's tree; a wrong or missing password must
 leave no file and exit with 1; the password never shows in the output; on a
 terminal the prompt does not echo. Prints one line per check, then
 "N passed, N failed"."""
-import argparse
-import os
-import shutil
 import sys
-import tempfile
-import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ in the work tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import trees  # noqa: E402
-from harness import Results  # noqa: E402
 from password_cases import CASES, PASSWORD  # noqa: E402
 from password_checks import check_case  # noqa: E402
 from password_prompt import prompt_problems, typo_problems  # noqa: E402
 from sources import Trees  # noqa: E402
-from tools import TARGETS, unzip_extract, wine_environment  # noqa: E402
-
-# As in the oracle runner: a fixed zone without daylight saving time, so that
-# stored times compare with unzip's.
-ZONE = "Asia/Tokyo"
-
-
-def parse_args():
-    p = argparse.ArgumentParser(description=__doc__)
-    p.add_argument("-k", "--filter", default="", help="only cases whose name contains this")
-    p.add_argument("--no-wine", action="store_true", help="native build only")
-    p.add_argument("--jobs", type=int, default=2)
-    p.add_argument("--keep", action="store_true", help="keep the scratch folder")
-    return p.parse_args()
-
+from suite import run_suite  # noqa: E402
+from tools import TARGETS, unzip_extract  # noqa: E402
 
 def terminal_checks(results, targets, work, trees_):
     """The prompt (native only: a pseudo-terminal is a POSIX thing) and the
@@ -55,33 +37,18 @@ def terminal_checks(results, targets, work, trees_):
                 c.extend(typo_problems(t))
 
 
-def main():
-    args = parse_args()
-    os.environ["TZ"] = ZONE
-    time.tzset()
-    wine_environment()
-    targets = [TARGETS["native"]] + ([] if args.no_wine else [TARGETS["wine"]])
+def check_all(args, results, targets, scratch):
     cases = [c for c in CASES if args.filter in c.name]
-    results = Results()
-    scratch = Path(tempfile.mkdtemp(prefix="qb-password-"))
-    try:
-        trees_ = Trees(scratch / "trees")
-        with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-            futures = [pool.submit(check_case, results, c, targets, scratch / c.name, trees_)
-                       for c in cases]
-            if args.filter in "terminal":
-                futures.append(pool.submit(terminal_checks, results, targets,
-                                           scratch / "terminal", trees_))
-            for f in futures:
-                f.result()
-    finally:
-        if args.keep:
-            print(f"scratch folder kept: {scratch}", file=sys.stderr)
-        else:
-            shutil.rmtree(scratch, ignore_errors=True)
-    results.report(sys.stdout)
-    return 1 if results.failed() else 0
+    trees_ = Trees(scratch / "trees")
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        futures = [pool.submit(check_case, results, c, targets, scratch / c.name, trees_)
+                   for c in cases]
+        if args.filter in "terminal":
+            futures.append(pool.submit(terminal_checks, results, targets,
+                                       scratch / "terminal", trees_))
+        for f in futures:
+            f.result()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite(__doc__, "qb-password-", check_all))

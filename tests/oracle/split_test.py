@@ -4,35 +4,21 @@ names, and copied under the reader's standard and classic names) and by
 7-Zip (raw volumes), natively and under Wine: every set must extract
 byte-identical to the files it was made from, without renaming anything.
 Prints one line per check, then "N passed, N failed"."""
-import argparse
-import os
-import shutil
 import sys
-import tempfile
-import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ in the work tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import split_removable as removable  # noqa: E402
 import split_sets as sets  # noqa: E402
 from harness import Results, output_lines  # noqa: E402
-from tools import TARGETS, wine_environment  # noqa: E402
+from suite import run_suite  # noqa: E402
 from trees import differences, snapshot  # noqa: E402
 
-ZONE = "Asia/Tokyo"  # as the main oracle: no daylight saving time, not UTC
 PASSWORD = "split secret"
 COMMENT = b"the set's own comment"
-
-
-def parse_args():
-    p = argparse.ArgumentParser(description=__doc__)
-    p.add_argument("-k", "--filter", default="", help="only checks whose name contains this")
-    p.add_argument("--no-wine", action="store_true", help="native build only")
-    p.add_argument("--jobs", type=int, default=2)
-    p.add_argument("--keep", action="store_true", help="keep the scratch folder")
-    return p.parse_args()
 
 
 class Sets:
@@ -189,30 +175,15 @@ def run_missing(results, target, s, work):
         missing_part_check(c, target, s, work)
 
 
-def main():
-    args = parse_args()
-    os.environ["TZ"] = ZONE
-    time.tzset()
-    wine_environment()
-    targets = [TARGETS["native"]] + ([] if args.no_wine else [TARGETS["wine"]])
-    results = Results()
-    scratch = Path(tempfile.mkdtemp(prefix="qb-split-"))
-    try:
-        with results.check("sets made by zip -s and 7zz") as c:
-            s = Sets(scratch / "sets")
-            c.expect(len(s.big) >= 20, f"only {len(s.big)} parts")
-        if not results.failed():
-            run_checks(results, s, targets, scratch / "runs", args.filter, args.jobs)
-            if not args.no_wine and args.filter in "wine/removable":
-                run_removable(results, s, scratch / "removable")
-    finally:
-        if args.keep:
-            print(f"scratch folder kept: {scratch}", file=sys.stderr)
-        else:
-            shutil.rmtree(scratch, ignore_errors=True)
-    results.report(sys.stdout)
-    return 1 if results.failed() else 0
+def check_all(args, results, targets, scratch):
+    with results.check("sets made by zip -s and 7zz") as c:
+        s = Sets(scratch / "sets")
+        c.expect(len(s.big) >= 20, f"only {len(s.big)} parts")
+    if not results.failed():
+        run_checks(results, s, targets, scratch / "runs", args.filter, args.jobs)
+        if not args.no_wine and args.filter in "wine/removable":
+            run_removable(results, s, scratch / "removable")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite(__doc__, "qb-split-", check_all))
