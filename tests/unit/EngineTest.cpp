@@ -24,34 +24,6 @@ constexpr size_t kChunk = 32768;
 constexpr size_t kCentralCompressedSize = 20;
 constexpr size_t kLocalCompressedSize = 18;
 
-uint32_t Crc(const std::string& s) {
-    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
-}
-
-// Deterministic text that deflate shrinks to about half.
-std::string Text(size_t size, uint32_t seed) {
-    std::string s;
-    s.reserve(size);
-    for (uint32_t x = seed * 2654435761u + 1; s.size() < size;) {
-        x = x * 1103515245u + 12345u;
-        s += char('a' + (x >> 16) % 16);
-    }
-    return s;
-}
-
-// Deterministic bytes that deflate cannot shrink.
-std::string Noise(size_t size, uint32_t seed) {
-    std::string s;
-    s.reserve(size);
-    for (uint32_t x = seed + 7; s.size() < size;) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s += char(x >> 24);
-    }
-    return s;
-}
-
 // A raw deflate stream of stored blocks of at most blockSize bytes each:
 // block header byte (bit 0 final, type 00), LEN, NLEN, the bytes. Each
 // block costs 5 bytes, so the stream length can be chosen exactly.
@@ -80,7 +52,7 @@ ZipMember RawDeflated(const std::string& name, const std::string& bytes,
     m.data = bytes;
     m.method = 8;
     m.raw = true;
-    m.crc = Crc(content);
+    m.crc = ZlibCrc(content);
     m.uncompressedSize = int64_t(content.size());
     return m;
 }
@@ -150,8 +122,8 @@ struct InflateCase {
 };
 
 std::vector<InflateCase> InflateCases() {
-    const std::string a = Noise(32763, 1), b = Noise(2 * 32763, 2), c = Text(300000, 3),
-                      d = Noise(100000, 4), e = Text(5000, 5);
+    const std::string a = TestNoise(32763, 1), b = TestNoise(2 * 32763, 2), c = TestText(300000, 3),
+                      d = TestNoise(100000, 4), e = TestText(5000, 5);
     return {
         {"one stored block of exactly 32768 bytes", StoredBlocks(a, 32763), a, kChunk},
         {"two stored blocks of exactly 65536 bytes", StoredBlocks(b, 32763), b, 2 * kChunk},
@@ -182,7 +154,7 @@ TEST_F(EngineTest, InflatesWholeMembersAcrossChunkBoundaries) {
 TEST_F(EngineTest, StoredMemberIsCopiedAcrossChunkBoundaries) {
     for (size_t size : {kChunk - 1, kChunk, kChunk + 1, 3 * kChunk + 17}) {
         SCOPED_TRACE(size);
-        const std::string data = Noise(size, uint32_t(size));
+        const std::string data = TestNoise(size, uint32_t(size));
         ZipBuilder b;
         b.AddStored("s.bin", data);
         EXPECT_EQ(1, Run(b));
@@ -207,7 +179,7 @@ void ExpectWrittenPrefix(const std::string& path, const std::string& content, si
 
 // zlib's error ends the whole run; the next member is not touched.
 TEST_F(EngineTest, BrokenDeflateDataEndsTheRun) {
-    const std::string content = Text(200000, 9);
+    const std::string content = TestText(200000, 9);
     const std::string deflated = RawDeflate(content);
     struct Case {
         const char* label;
@@ -241,7 +213,7 @@ TEST_F(EngineTest, ArchiveEndingInsideMemberDataIsFatal) {
     for (uint16_t method : {uint16_t(0), uint16_t(8)}) {
         SCOPED_TRACE(method);
         completed.clear();
-        const std::string content = Noise(100000, method);
+        const std::string content = TestNoise(100000, method);
         const std::string dirName = Format("m%d", {int(method)});
         ZipBuilder b;
         b.AddStored(dirName + "/first.txt", "first");
@@ -275,7 +247,7 @@ TEST_F(EngineTest, OutputBeyondTheStatedSizeFailsTheMemberOnly) {
         SCOPED_TRACE(c.label);
         badCrcs.clear();
         ended.clear();
-        const std::string content = Text(c.actual, uint32_t(c.actual));
+        const std::string content = TestText(c.actual, uint32_t(c.actual));
         ZipMember m = Member("big.bin", content, c.method);
         m.uncompressedSize = int64_t(c.stated);
         ZipBuilder b;
@@ -291,8 +263,8 @@ TEST_F(EngineTest, OutputBeyondTheStatedSizeFailsTheMemberOnly) {
 
         EXPECT_EQ(1, Run(b));
         EXPECT_TRUE(judgedOnDisk);
-        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(Crc(content.substr(0, c.written))),
-                                             int32_t(Crc(content)), 0)},
+        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(ZlibCrc(content.substr(0, c.written))),
+                                             int32_t(ZlibCrc(content)), 0)},
                   badCrcs);
         EXPECT_FALSE(Os::FileExists(Out("big.bin")));
         EXPECT_EQ(std::vector<std::string>{Out("after.txt")}, ended);
@@ -317,7 +289,7 @@ TEST_F(EngineTest, OutputShorterThanTheStatedSizeIsNeverCounted) {
         SCOPED_TRACE(c.label);
         badCrcs.clear();
         ended.clear();
-        const std::string content = Text(c.actual, 77);
+        const std::string content = TestText(c.actual, 77);
         ZipMember m = Member("short.bin", content, c.method);
         m.uncompressedSize = int64_t(c.stated);
         ZipBuilder b;
@@ -325,7 +297,7 @@ TEST_F(EngineTest, OutputShorterThanTheStatedSizeIsNeverCounted) {
 
         EXPECT_EQ(0, Run(b));
         EXPECT_TRUE(ended.empty());
-        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(Crc(content)), int32_t(Crc(content)), 0)},
+        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(ZlibCrc(content)), int32_t(ZlibCrc(content)), 0)},
                   badCrcs);
         EXPECT_FALSE(Os::FileExists(Out("short.bin")));
     }
@@ -348,7 +320,7 @@ TEST_F(EngineTest, FilePercentReachesHundredOnTheLastFlushOnly) {
     };
     ZipBuilder b;
     for (size_t i = 0; i < std::size(cases); ++i)
-        b.Add(Member(Format("f%d.bin", {int(i)}), Text(cases[i].size, uint32_t(i)),
+        b.Add(Member(Format("f%d.bin", {int(i)}), TestText(cases[i].size, uint32_t(i)),
                      cases[i].method));
     std::vector<std::vector<int32_t>> seen;
     z.OnStartUnZip = [&](TUnZipper*, int32_t, std::string&, bool&) { seen.emplace_back(); };
@@ -376,10 +348,10 @@ TEST_F(EngineTest, TotalPercentReachesHundredWithAMemberSkipped) {
             Os::CreateDir(Out(folder + "\\b.txt"));
         z.OverwriteMode = Never;
         ZipBuilder b;
-        b.AddDeflated(folder + "/a.txt", Text(5000, 1));
-        b.AddDeflated(folder + "/b.txt", Text(7000, 2));
-        b.AddDeflated(folder + "/c.txt", Text(80000, 3));
-        b.AddStored(folder + "/d.txt", Text(3000, 4));
+        b.AddDeflated(folder + "/a.txt", TestText(5000, 1));
+        b.AddDeflated(folder + "/b.txt", TestText(7000, 2));
+        b.AddDeflated(folder + "/c.txt", TestText(80000, 3));
+        b.AddStored(folder + "/d.txt", TestText(3000, 4));
         std::vector<int32_t> totals;
         z.OnTotalPercentDone = [&](TUnZipper*, int32_t percent) { totals.push_back(percent); };
 

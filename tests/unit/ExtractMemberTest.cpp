@@ -28,25 +28,10 @@
 
 namespace {
 
-uint32_t Crc(const std::string& s) {
-    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
-}
-
 // A local MS-DOS date/time from its fields (seconds are stored halved).
 uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
     return (uint32_t(year - 1980) << 25) | (uint32_t(month) << 21) | (uint32_t(day) << 16) |
            (uint32_t(hour) << 11) | (uint32_t(minute) << 5) | uint32_t(second / 2);
-}
-
-// Deterministic text that deflate shrinks, different for every seed.
-std::string Text(size_t size, uint32_t seed) {
-    std::string s;
-    s.reserve(size);
-    for (uint32_t x = seed * 2654435761u + 1; s.size() < size;) {
-        x = x * 1103515245u + 12345u;
-        s += char('a' + (x >> 16) % 16);
-    }
-    return s;
 }
 
 // Creates base\rel folder by folder ('\' separated).
@@ -205,7 +190,7 @@ TEST_F(ExtractMemberTest, PayloadLandsWithFoldersTimesAndAttributes) {
     for (size_t i = 0; i < std::size(files); ++i) {
         ZipMember m;
         m.name = files[i].name;
-        m.data = Text(20000 + 7000 * i, uint32_t(i));
+        m.data = TestText(20000 + 7000 * i, uint32_t(i));
         m.dosTime = files[i].time;
         m.externalAttributes = files[i].attributes;
         b.Add(m);
@@ -220,7 +205,7 @@ TEST_F(ExtractMemberTest, PayloadLandsWithFoldersTimesAndAttributes) {
         SCOPED_TRACE(files[i].path);
         std::string path = Out(files[i].path);
         expectedEnded.push_back(path);
-        EXPECT_TRUE(Text(20000 + 7000 * i, uint32_t(i)) == ReadFileBytes(path));
+        EXPECT_TRUE(TestText(20000 + 7000 * i, uint32_t(i)) == ReadFileBytes(path));
         EXPECT_EQ(int64_t(files[i].time), Os::FileAge(path));
         EXPECT_EQ(files[i].expectedAttr,
                   Os::FileGetAttr(path) & (Os::faReadOnly | Os::faDirectory | Os::faArchive));
@@ -421,8 +406,8 @@ TEST_F(ExtractMemberTest, CrcMismatchReportsBothValuesAndDeletesTheFile) {
         SCOPED_TRACE(method);
         badCrcs.clear();
         ended.clear();
-        const std::string data = Text(50000, method);
-        const uint32_t wrong = Crc(data) ^ 0x80000001u;
+        const std::string data = TestText(50000, method);
+        const uint32_t wrong = ZlibCrc(data) ^ 0x80000001u;
         ZipMember bad;
         bad.name = Format("m%d/bad.txt", {int(method)});
         bad.data = data;
@@ -442,7 +427,7 @@ TEST_F(ExtractMemberTest, CrcMismatchReportsBothValuesAndDeletesTheFile) {
         };
 
         EXPECT_EQ(1, Run(b));
-        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(Crc(data)), int32_t(wrong), 0)}, badCrcs);
+        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(ZlibCrc(data)), int32_t(wrong), 0)}, badCrcs);
         EXPECT_TRUE(data == seen) << seen.size() << " bytes seen";
         EXPECT_EQ(int64_t(bad.dosTime), seenAge);
         EXPECT_FALSE(Os::FileExists(badPath));
@@ -479,7 +464,7 @@ TEST_F(ExtractMemberTest, UnknownMethodShowsANoticeAndFailsTheCheck) {
         uint16_t method;
         int64_t crc;
     };
-    for (const Case c : {Case{7, Crc("hello")}, Case{9, Crc("hello")}, Case{9, 0}}) {
+    for (const Case c : {Case{7, ZlibCrc("hello")}, Case{9, ZlibCrc("hello")}, Case{9, 0}}) {
         SCOPED_TRACE(Format("method %d crc %x", {int(c.method), int(c.crc)}));
         messages.clear();
         badCrcs.clear();

@@ -15,8 +15,8 @@ protected:
     // plain member that shows the run goes on. Fills chance with two wrong
     // passwords that pass this member's header check.
     void Build(ZipBuilder& b, uint16_t method, bool descriptor) {
-        const std::string plain = PasswordText(40000, 11);
-        const uint8_t check = descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(PasswordCrc(plain) >> 24);
+        const std::string plain = TestText(40000, 11);
+        const uint8_t check = descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(ZlibCrc(plain) >> 24);
         b.Add(RawEncryptedMember("dir/data.bin", EncryptedBytes(plain, "right", method, check),
                                  plain, method, descriptor));
         b.AddStored("after.txt", "after");
@@ -64,7 +64,7 @@ TEST_F(PasswordCrcTest, NewPasswordRepeatsTheSameMemberUntilItIsRight) {
             AnswerPasswords(list);
             EXPECT_EQ(2, Run(b));
             EXPECT_EQ(expected, log);
-            EXPECT_TRUE(PasswordText(40000, 11) == ReadFileBytes(Out(kMember)));
+            EXPECT_TRUE(TestText(40000, 11) == ReadFileBytes(Out(kMember)));
             RemoveTree(dest);
         }
     }

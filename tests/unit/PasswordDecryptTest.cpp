@@ -36,7 +36,7 @@ TEST_F(PasswordDecryptTest, BuiltInCipherDecryptsMembersOfEverySize) {
     for (uint16_t method : {0, 8}) {
         for (size_t size : sizes) {
             names.push_back(Format("m%d-%d.bin", {int(method), int(size)}));
-            contents.push_back(PasswordNoise(size, uint32_t(size + method)));
+            contents.push_back(TestNoise(size, uint32_t(size + method)));
             b.Add(EncryptedMember(names.back(), contents.back(), "k3y", method));
         }
     }
@@ -51,8 +51,8 @@ TEST_F(PasswordDecryptTest, BuiltInCipherDecryptsMembersOfEverySize) {
 // The empty password is a password like any other: its keys pass the header
 // check and decrypt stored and deflated data alike.
 TEST_F(PasswordDecryptTest, EmptyPasswordDecryptsStoredAndDeflatedMembers) {
-    const std::string plain = PasswordText(70000, 21);
-    const uint8_t check = uint8_t(PasswordCrc(plain) >> 24);
+    const std::string plain = TestText(70000, 21);
+    const uint8_t check = uint8_t(ZlibCrc(plain) >> 24);
     ZipBuilder b;
     b.Add(RawEncryptedMember("stored.txt", EncryptedBytes(plain, "", 0, check), plain, 0));
     b.Add(RawEncryptedMember("deflated.txt", EncryptedBytes(plain, "", 8, check), plain, 8));
@@ -70,10 +70,10 @@ TEST_F(PasswordDecryptTest, StoredMemberCrcIsTakenOverTheDecryptedBytes) {
     uint32_t cipherCrc = 0;
     for (uint32_t seed = 0; bytes.empty(); ++seed) {
         ASSERT_LT(seed, 50u) << "no fitting check byte found";
-        std::string p = PasswordText(3000, seed);
+        std::string p = TestText(3000, seed);
         for (int check = 0; check < 256 && bytes.empty(); ++check) {
             std::string candidate = EncryptedBytes(p, "pw", 0, uint8_t(check));
-            uint32_t crc = PasswordCrc(candidate.substr(12));
+            uint32_t crc = ZlibCrc(candidate.substr(12));
             if ((crc >> 24) == uint32_t(check)) {
                 plain = p;
                 bytes = candidate;
@@ -96,11 +96,11 @@ TEST_F(PasswordDecryptTest, StoredMemberCrcIsTakenOverTheDecryptedBytes) {
 // decrypt those chunks itself; the last call has length 0. Stored members
 // and members without encryption never reach the handler.
 TEST_F(PasswordDecryptTest, OnDecryptReplacesTheCipherForCompressedMembersOnly) {
-    const std::string big = PasswordNoise(100000, 31), small = PasswordText(5000, 32);
+    const std::string big = TestNoise(100000, 31), small = TestText(5000, 32);
     ZipBuilder b;
     std::string deflated = RawDeflate(big);
     b.Add(RawEncryptedMember(
-        "xor.bin", TraditionalEncrypt("", "pw", uint8_t(PasswordCrc(big) >> 24)) + Xored(deflated, 0x5A),
+        "xor.bin", TraditionalEncrypt("", "pw", uint8_t(ZlibCrc(big) >> 24)) + Xored(deflated, 0x5A),
         big, 8));
     b.Add(EncryptedMember("stored.txt", small, "pw", 0));
     b.AddDeflated("plain.txt", small);

@@ -6,32 +6,6 @@
 
 #include <zlib.h>
 
-std::string PasswordText(size_t size, uint32_t seed) {
-    std::string s;
-    s.reserve(size);
-    for (uint32_t x = seed * 2654435761u + 1; s.size() < size;) {
-        x = x * 1103515245u + 12345u;
-        s += char('a' + (x >> 16) % 16);
-    }
-    return s;
-}
-
-std::string PasswordNoise(size_t size, uint32_t seed) {
-    std::string s;
-    s.reserve(size);
-    for (uint32_t x = seed ^ 0x9E3779B9u; s.size() < size;) {
-        x ^= x << 13; // xorshift32
-        x ^= x >> 17;
-        x ^= x << 5;
-        s += char(x >> 24);
-    }
-    return s;
-}
-
-uint32_t PasswordCrc(const std::string& data) {
-    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
-}
-
 ZipMember EncryptedMember(const std::string& name, const std::string& data,
                           const std::string& password, uint16_t method) {
     ZipMember m;
@@ -50,7 +24,7 @@ ZipMember RawEncryptedMember(const std::string& name, const std::string& bytes,
     m.raw = true;
     m.method = method;
     m.flags = 0x0001;
-    m.crc = PasswordCrc(plain);
+    m.crc = ZlibCrc(plain);
     m.uncompressedSize = int64_t(plain.size());
     m.dataDescriptor = descriptor;
     return m;

@@ -12,12 +12,6 @@
 #include <string>
 #include <vector>
 
-// Deterministic text that deflate shrinks, different for every seed.
-std::string PasswordText(size_t size, uint32_t seed);
-// Deterministic bytes that deflate cannot shrink.
-std::string PasswordNoise(size_t size, uint32_t seed);
-uint32_t PasswordCrc(const std::string& data);
-
 // A member encrypted under password with the cipher's normal check byte.
 ZipMember EncryptedMember(const std::string& name, const std::string& data,
                           const std::string& password, uint16_t method = 8);

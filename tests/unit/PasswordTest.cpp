@@ -36,12 +36,12 @@ TEST_F(PasswordCheckTest, CheckByteIsCrcHighByteOrTimeHighByteWithDescriptor) {
         {"deflated descriptor time", 8, true, true, true},
         {"deflated descriptor crc", 8, true, false, false},
     };
-    const std::string plain = PasswordText(3000, 7);
-    ASSERT_NE(uint8_t(PasswordCrc(plain) >> 24), TimeHigh(kDefaultDosTime)) << "the two bytes must differ";
+    const std::string plain = TestText(3000, 7);
+    ASSERT_NE(uint8_t(ZlibCrc(plain) >> 24), TimeHigh(kDefaultDosTime)) << "the two bytes must differ";
     z.SetPassword("pw");
     ZipBuilder b;
     for (const Case& c : cases) {
-        uint8_t check = c.checkIsTime ? TimeHigh(kDefaultDosTime) : uint8_t(PasswordCrc(plain) >> 24);
+        uint8_t check = c.checkIsTime ? TimeHigh(kDefaultDosTime) : uint8_t(ZlibCrc(plain) >> 24);
         b.Add(RawEncryptedMember(std::string(c.name) + ".txt",
                                  EncryptedBytes(plain, "pw", c.method, check), plain, c.method,
                                  c.descriptor));
@@ -101,8 +101,8 @@ TEST_F(PasswordCheckTest, OnBadPasswordRetriesUntilRightOrUnchanged) {
     };
     // Otherwise a wrong password could pass the check by chance.
     for (const char* wrong : {"", "stale", "wrong1", "wrong2"})
-        for (const std::string& plain : {PasswordText(5000, 1), PasswordText(700, 2)})
-            ASSERT_FALSE(PassesCheck("right", uint8_t(PasswordCrc(plain) >> 24), wrong)) << wrong;
+        for (const std::string& plain : {TestText(5000, 1), TestText(700, 2)})
+            ASSERT_FALSE(PassesCheck("right", uint8_t(ZlibCrc(plain) >> 24), wrong)) << wrong;
     for (uint16_t method : {0, 8}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (method ? " deflated" : " stored"));
@@ -110,15 +110,15 @@ TEST_F(PasswordCheckTest, OnBadPasswordRetriesUntilRightOrUnchanged) {
             z.SetPassword(c.initial);
             AnswerPasswords(c.answers);
             ZipBuilder b;
-            b.Add(EncryptedMember("sub/doc.txt", PasswordText(5000, 1), "right", method));
-            b.Add(EncryptedMember("next.txt", PasswordText(700, 2), "right", method));
+            b.Add(EncryptedMember("sub/doc.txt", TestText(5000, 1), "right", method));
+            b.Add(EncryptedMember("next.txt", TestText(700, 2), "right", method));
             EXPECT_EQ(c.written, Run(b));
             EXPECT_EQ(c.log, log);
             EXPECT_EQ(c.written == 2, OutExists("sub\\doc.txt"));
             EXPECT_EQ(c.written == 2, OutExists("next.txt"));
             if (c.written == 2) {
-                EXPECT_TRUE(PasswordText(5000, 1) == ReadFileBytes(Out("sub\\doc.txt")));
-                EXPECT_TRUE(PasswordText(700, 2) == ReadFileBytes(Out("next.txt")));
+                EXPECT_TRUE(TestText(5000, 1) == ReadFileBytes(Out("sub\\doc.txt")));
+                EXPECT_TRUE(TestText(700, 2) == ReadFileBytes(Out("next.txt")));
             }
             RemoveTree(dest);
         }
@@ -130,13 +130,13 @@ TEST_F(PasswordCheckTest, OnBadPasswordRetriesUntilRightOrUnchanged) {
 TEST_F(PasswordCheckTest, SuppliedPasswordCarriesIntoTheNextRun) {
     AnswerPasswords({"right"});
     ZipBuilder first;
-    first.Add(EncryptedMember("one.txt", PasswordText(400, 3), "right"));
+    first.Add(EncryptedMember("one.txt", TestText(400, 3), "right"));
     EXPECT_EQ(1, Run(first));
     ZipBuilder second;
-    second.Add(EncryptedMember("two.txt", PasswordText(400, 4), "right", 0));
+    second.Add(EncryptedMember("two.txt", TestText(400, 4), "right", 0));
     EXPECT_EQ(1, Run(second));
     EXPECT_EQ((std::vector<std::string>{"start 0", "password 0 ", "end 0", "start 0", "end 0"}), log);
-    EXPECT_TRUE(PasswordText(400, 4) == ReadFileBytes(Out("two.txt")));
+    EXPECT_TRUE(TestText(400, 4) == ReadFileBytes(Out("two.txt")));
 }
 
 // Without OnBadPassword a failed check skips the member at once; the run goes
@@ -147,9 +147,9 @@ TEST_F(PasswordCheckTest, WithoutHandlerAWrongPasswordSkipsTheMember) {
         log.clear();
         z.SetPassword(given);
         ZipBuilder b;
-        b.Add(EncryptedMember("dir/secret.txt", PasswordText(2000, 5), "right"));
+        b.Add(EncryptedMember("dir/secret.txt", TestText(2000, 5), "right"));
         b.AddStored("open.txt", "plain");
-        ASSERT_FALSE(PassesCheck("right", uint8_t(PasswordCrc(PasswordText(2000, 5)) >> 24), given));
+        ASSERT_FALSE(PassesCheck("right", uint8_t(ZlibCrc(TestText(2000, 5)) >> 24), given));
         EXPECT_EQ(1, Run(b));
         EXPECT_EQ((std::vector<std::string>{"start 0", "skip 0 0 dir\\secret.txt", "start 1", "end 1"}),
                   log);
@@ -173,7 +173,7 @@ TEST_F(PasswordCheckTest, FailedCheckLeavesAnExistingFileUntouched) {
         Os::CreateDir(dest);
         WriteFileBytes(Out("doc.txt"), "old");
         ZipBuilder b;
-        b.Add(EncryptedMember("doc.txt", PasswordText(900, 6), "right"));
+        b.Add(EncryptedMember("doc.txt", TestText(900, 6), "right"));
         EXPECT_EQ(0, Run(b));
         EXPECT_EQ("old", ReadFileBytes(Out("doc.txt")));
         RemoveTree(dest);
@@ -185,8 +185,8 @@ TEST_F(PasswordCheckTest, FailedCheckLeavesAnExistingFileUntouched) {
 // the members that are written still ends at 100.
 TEST_F(PasswordCheckTest, SkippedMemberLeavesTheTotalSoProgressEndsAt100) {
     ZipBuilder b;
-    b.Add(EncryptedMember("big.bin", PasswordText(50000, 8), "right"));
-    b.AddDeflated("small.txt", PasswordText(10000, 9));
+    b.Add(EncryptedMember("big.bin", TestText(50000, 8), "right"));
+    b.AddDeflated("small.txt", TestText(10000, 9));
     EXPECT_EQ(1, Run(b));
     ASSERT_FALSE(totalPercents.empty());
     EXPECT_EQ(100, totalPercents.back());

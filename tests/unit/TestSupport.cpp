@@ -4,6 +4,8 @@
 #include "base/Os.h"
 #include "base/Streams.h"
 
+#include <zlib.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -58,4 +60,30 @@ std::string ReadFileBytes(const std::string& path) {
     if (!bytes.empty())
         f.ReadBuffer(&bytes[0], int32_t(bytes.size()));
     return bytes;
+}
+
+std::string TestText(size_t size, uint32_t seed) {
+    std::string s;
+    s.reserve(size);
+    for (uint32_t x = seed * 2654435761u + 1; s.size() < size;) {
+        x = x * 1103515245u + 12345u;
+        s += char('a' + (x >> 16) % 16);
+    }
+    return s;
+}
+
+std::string TestNoise(size_t size, uint32_t seed) {
+    std::string s;
+    s.reserve(size);
+    for (uint32_t x = seed ^ 0x9E3779B9u; s.size() < size;) {
+        x ^= x << 13; // xorshift32
+        x ^= x >> 17;
+        x ^= x << 5;
+        s += char(x >> 24);
+    }
+    return s;
+}
+
+uint32_t ZlibCrc(const std::string& data) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 // Asserts that stmt raises an Exception of class cls (by name) with message msg.
@@ -35,6 +36,13 @@ public:
 private:
     std::string FPath;
 };
+
+// Deterministic test data: text that deflate shrinks to about half, and bytes
+// it cannot shrink; both differ for every seed.
+std::string TestText(size_t size, uint32_t seed);
+std::string TestNoise(size_t size, uint32_t seed);
+// The CRC-32 as zlib computes it: an oracle independent of the reader's own.
+uint32_t ZlibCrc(const std::string& data);
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path); // raises EFOpenError when missing
