@@ -23,6 +23,14 @@ bool Refuse(uint32_t code) {
     return false;
 }
 
+// The ...A functions take paths shorter than MAX_PATH and Windows refuses
+// longer ones; Wine may instead cut a path of 32768 characters or more down
+// to a short one (its length held in 16 bits) and act on another file. Such
+// paths are refused here, before the system sees them.
+bool TooLong(const std::string& path) {
+    return path.size() >= MAX_PATH && !Refuse(ERROR_FILENAME_EXCED_RANGE);
+}
+
 // Sharing for the class library's share numbers 0..4. Compatibility mode (0)
 // has no Win32 equivalent; it is treated like deny-none, locking nobody out.
 bool ShareFor(uint32_t mode, DWORD& share) {
@@ -78,6 +86,8 @@ void SetLastError(uint32_t code) { ::SetLastError(code); }
 FileHandle FileOpen(const std::string& path, uint32_t mode) {
     static const DWORD kAccess[3] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
     DWORD share;
+    if (TooLong(path))
+        return InvalidHandle;
     if ((mode & 3) > 2 || !ShareFor(mode, share)) {
         Refuse(errInvalidParameter);
         return InvalidHandle;
@@ -92,6 +102,8 @@ FileHandle FileOpen(const std::string& path, uint32_t mode) {
 }
 
 FileHandle FileCreate(const std::string& path) {
+    if (TooLong(path))
+        return InvalidHandle;
     if (IsReadOnlyFile(path)) {
         Refuse(errAccessDenied);
         return InvalidHandle;
@@ -166,32 +178,43 @@ bool FileSetDate(FileHandle h, uint32_t dosDateTime) {
 int64_t FileAge(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     uint32_t dos;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+    if (TooLong(path) || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !UtcToDos(data.ftLastWriteTime, dos))
         return -1;
     return dos;
 }
 
 bool FileExists(const std::string& path) {
+    if (TooLong(path))
+        return false;
     DWORD attr = GetFileAttributesA(path.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(const std::string& path) {
+    if (TooLong(path))
+        return false;
     DWORD attr = GetFileAttributesA(path.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
-
-bool RenameFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+bool DeleteFile(const std::string& path) {
+    return !TooLong(path) && DeleteFileA(path.c_str()) != 0;
 }
 
-bool CreateDir(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !TooLong(from) && !TooLong(to) &&
+           MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool CreateDir(const std::string& path) {
+    return !TooLong(path) && CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
 
 // On a junction or a symbolic link to a folder this removes the link itself.
-bool RemoveDir(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool RemoveDir(const std::string& path) {
+    return !TooLong(path) && RemoveDirectoryA(path.c_str()) != 0;
+}
 
 std::string GetCurrentDir() {
     DWORD size = GetCurrentDirectoryA(0, nullptr);
@@ -203,15 +226,21 @@ std::string GetCurrentDir() {
     return dir;
 }
 
-bool SetCurrentDir(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+bool SetCurrentDir(const std::string& path) {
+    return !TooLong(path) && SetCurrentDirectoryA(path.c_str()) != 0;
+}
 
 int32_t FileGetAttr(const std::string& path) {
+    if (TooLong(path))
+        return -1;
     DWORD attr = GetFileAttributesA(path.c_str());
     return attr == INVALID_FILE_ATTRIBUTES ? -1 : int32_t(attr);
 }
 
 // Windows has no Unix permissions: of a Unix mode only the low attribute word counts.
 bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
+    if (TooLong(path))
+        return false;
     if (unixMode)
         attributes &= 0xFFFF;
     return SetFileAttributesA(path.c_str(), attributes) != 0;
@@ -223,6 +252,8 @@ bool ListFolder(const std::string& path, std::vector<DirEntry>& out) {
         pattern.back() != ':')
         pattern += '\\';
     pattern += '*';
+    if (TooLong(pattern))
+        return false;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)

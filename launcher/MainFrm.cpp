@@ -42,10 +42,13 @@ void TMainForm::FormResize(TComponent*) {
     FlashHost1->SetBounds(0, 0, Panel1->Width(), Panel1->Height());
     FlashHost1->Hide();
     FlashHost1->Show();
-    FlashHost1->SetFocus();
+    if (!FWebFallback.FocusNotice())
+        FlashHost1->SetFocus();
 }
 
+// The server goes first: no file of the folder may still be open for it.
 void TMainForm::FormClose(TComponent*, TCloseAction&) {
+    FWebFallback.Stop();
     RemoveWorkFolder(FWorkFolder);
 }
 
@@ -80,4 +83,6 @@ void TMainForm::SetMovie(const std::string& path) {
 
 void TMainForm::Play() {
     FlashHost1->Play();
+    if (!FlashHost1->PlayerActive())
+        FWebFallback.Open(FWorkFolder, Panel1); // nothing happens for a book without the web player
 }

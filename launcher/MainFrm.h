@@ -1,13 +1,16 @@
 // TMainForm: the player's one window, made from its form description
 // TMAINFORM: the panel Panel1 filling the client area and the Flash player
 // control FlashHost1 inside it. Showing the form maximises it and prepares
-// and starts the book; closing it removes the working folder.
+// and starts the book; closing it removes the working folder. Without a
+// usable control, a book carrying the web player opens in the browser
+// (TWebFallback), whose server closing stops first.
 #pragma once
 
 #include "gui/Forms.h"
 #include "gui/Panel.h"
 #include "launcher/FlashHost.h"
 #include "launcher/PlayBook.h"
+#include "launcher/WebFallback.h"
 
 #include <string>
 
@@ -42,6 +45,8 @@ class TMainForm : public TForm, private TBookSite {
     void Play() override;
 
     std::string FWorkFolder;
+    // The book in the web browser, where no usable control is installed.
+    TWebFallback FWebFallback;
 };
 
 // The one main form, filled in when the application creates it.

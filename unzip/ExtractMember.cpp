@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -99,9 +100,10 @@ void TUnZipper::ExtractMember(int32_t Index) {
         SkipMember(skipCannotCreate, fname, Index);
         return;
     }
-    if (DecodeMember(fname, out))
+    const bool decoded = DecodeMember(fname, out);
+    if (decoded)
         ApplyAttributes(fname);
-    JudgeMember(fname, Index);
+    JudgeMember(fname, Index, decoded);
 }
 
 // Steps over the local name and extra field by reading: a seek would drop the
@@ -185,11 +187,15 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
 }
 
 // Creates the output file at its final size; one retry after clearing a
-// read-only attribute when ReplaceReadOnly allows it.
+// read-only attribute when ReplaceReadOnly allows it. A file that was created
+// but cannot take the stated size goes again: left empty, it would look like
+// an extracted member.
 bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out) {
     for (bool firstTry = true;; firstTry = false) {
+        bool created = false;
         try {
             Out = std::make_unique<TLFNFileStream>(FName, fmCreate, FlushFilesOnClose, BufferSize);
+            created = true;
             Out->SetSize(FCurrentEntry->UncompressedSize64());
             Out->SetPosition(0);
             return true;
@@ -202,6 +208,8 @@ bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileS
                 Os::FileSetAttr(FName, uint32_t(attr & ~Os::faReadOnly));
         } catch (const Exception&) {
             Out.reset();
+            if (created)
+                Os::DeleteFile(FName);
             return false;
         }
     }
@@ -242,6 +250,8 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         completed = true;
     } catch (const EBiggerThanUncompressed&) {
         completed = false; // judged by its CRC below
+    } catch (const EDataExhausted&) {
+        completed = false; // the same
     } catch (const EZCompressionError&) {
         // Data decrypted with wrong keys is garbage to the inflater: for an
         // encrypted member that is a failed password check, not a broken archive.
@@ -287,12 +297,15 @@ void TUnZipper::ApplyAttributes(const std::string& FName) {
 }
 
 // The CRC judgement. A member whose decoded length differs from its stated
-// size fails as well: its file would hold padding the archive never had.
-void TUnZipper::JudgeMember(const std::string& FName, int32_t Index) {
+// size fails as well: its file would hold padding the archive never had. So
+// does one whose decoding did not run to its end (Decoded false): data that
+// overran the stated size or broke off may have flushed exactly the stated
+// size with a CRC made to match.
+void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Decoded) {
     const TZipHeaderInfo& e = *FCurrentEntry;
     FRunningCRC = ~FRunningCRC;
     const bool sizeRight = FEngine.BytesWritten == e.UncompressedSize64();
-    if (FRunningCRC == e.CRC32 && sizeRight) {
+    if (Decoded && FRunningCRC == e.CRC32 && sizeRight) {
         if (OnEndUnZip)
             OnEndUnZip(this, Index, FName);
         ++FRun.WrittenCount;
@@ -317,6 +330,11 @@ void TUnZipper::JudgeMember(const std::string& FName, int32_t Index) {
 
 bool TUnZipper::DestinationFolder(std::string& Folder) const {
     const TZipHeaderInfo& e = *FCurrentEntry;
+    // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
+    // would reach it as 'x\..', past the '..' rule below: no destination.
+    if (e.Directory().find('\0') != std::string::npos ||
+        e.FileName().find('\0') != std::string::npos)
+        return false;
     std::string d = e.Directory();
     if (!RecreateDirs || d.empty()) {
         Folder = FDestDir + "\\";
@@ -349,14 +367,22 @@ void TUnZipper::StripRelativePath(std::string& Folder) const {
 }
 
 void TUnZipper::MakeFolders(const std::string& Path) {
-    std::string p = ExcludeTrailingBackslash(Path);
-    if (p.size() <= 2 || Os::DirectoryExists(p))
-        return;
-    // The parent ends at the last separator before the end, so it is always
-    // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
-    // name 'a.txt:evil' the path rules would make the folder its own parent.
-    size_t cut = p.find_last_of("\\/", p.size() - 2);
-    if (cut != std::string::npos)
-        MakeFolders(p.substr(0, cut + 1));
-    Os::CreateDir(p);
+    // Walks up to the first folder that exists, then creates downwards: a loop,
+    // not recursion, since a stored name may hold tens of thousands of levels;
+    // only the lengths of the missing folders are kept.
+    const std::string p = ExcludeTrailingBackslash(Path);
+    std::vector<size_t> missing;
+    size_t length = p.size();
+    while (length > 2 && !Os::DirectoryExists(p.substr(0, length))) {
+        missing.push_back(length);
+        // The parent ends at the last separator before the end, so it is always
+        // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
+        // name 'a.txt:evil' the path rules would make the folder its own parent.
+        size_t cut = p.find_last_of("\\/", length - 2);
+        if (cut == std::string::npos)
+            break;
+        length = cut; // the parent without its trailing separator
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        Os::CreateDir(p.substr(0, *it));
 }

@@ -14,12 +14,14 @@ bool OemRuleConverts(TOEMConvert Mode, uint16_t VersionMadeBy) {
 }
 
 std::string MemberPath(std::string Raw, bool Utf8, bool ConvertOem) {
-    std::replace(Raw.begin(), Raw.end(), '/', '\\');
     // The format declares a name with bit 11 to be UTF-8 whatever its host
     // system; the OEM rule is for the names without it.
-    if (Utf8)
-        return Os::Utf8ToAnsi(Raw);
-    return ConvertOem ? Os::OemToAnsi(Raw) : Raw;
+    std::string path = Utf8 ? Os::Utf8ToAnsi(Raw) : ConvertOem ? Os::OemToAnsi(Raw) : Raw;
+    // Only now: a conversion may map other characters onto '/' (Windows's
+    // best fit turns U+FF0F and U+2215 into it), and the system takes that
+    // for a separator like any other.
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 void SplitMemberPath(const std::string& Path, std::string& Directory, std::string& FileName) {

@@ -177,7 +177,7 @@ protected:
     bool MayOverwrite(std::string& FName, int32_t Index);
     bool CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
     bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
-    void JudgeMember(const std::string& FName, int32_t Index);
+    void JudgeMember(const std::string& FName, int32_t Index, bool Decoded);
     void ApplyAttributes(const std::string& FName);
     void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);

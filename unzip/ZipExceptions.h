@@ -13,6 +13,9 @@ QB_DECLARE_EXCEPTION(EFatalUnzipError, EZipException)
 QB_DECLARE_EXCEPTION(EBiggerThanUncompressed, EZipException)
 QB_DECLARE_EXCEPTION(ECantWriteUCF, EZipException)
 QB_DECLARE_EXCEPTION(ECanceledUnzipToBuffer, EZipException)
+// Raised and caught inside the extraction of one member: a legacy decoder
+// has read far past the end of the member's data (LegacyHandlers.cpp).
+QB_DECLARE_EXCEPTION(EDataExhausted, EZipException)
 QB_DECLARE_EXCEPTION(EZLibError, Exception)
 QB_DECLARE_EXCEPTION(EZCompressionError, EZLibError)
 
@@ -27,6 +30,7 @@ constexpr const char* BiggerThanUncompressed = "File is larger than uncompressed
 constexpr const char* CantWriteUCF = "Cant write uncompressed file";
 constexpr const char* CanceledBufferUnzip = "User canceled Buffered Memory UnZip";
 constexpr const char* ZlibError = "error";
+constexpr const char* DataExhausted = "Member data exhausted"; // never shown
 } // namespace ZipText
 
 // Message numbers of the reader's string table, with their texts and captions.

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The demo: publishes samples/book into the player, runs it under Wine with
 the stand-in Flash control, saves a screenshot while it plays, closes it
-and tells what happened.
+and tells what happened. Then the same book published with the web player
+runs without any control: the player serves it on 127.0.0.1 and hands the
+page to the browser setting of the demo's prefix, which records it; headless
+Chromium plays that page, and both screenshots are saved beside the first.
 
     tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
 """
@@ -16,8 +19,10 @@ sys.dont_write_bytecode = True
 
 from harness import books, expect, screen   # noqa: E402
 from harness.context import Context          # noqa: E402
+from harness.chromium import executable     # noqa: E402
+from harness.checks import Check             # noqa: E402
 from harness.player import Player            # noqa: E402
-from scenarios import flows                  # noqa: E402
+from scenarios import flows, web_flows       # noqa: E402
 
 
 def say(text=""):
@@ -79,6 +84,45 @@ def run(ctx, shot):
     return code == 0 and gone and not player.boxes
 
 
+def run_web(ctx, window_shot, page_shot):
+    """The fallback: no control, the page in headless Chromium."""
+    say()
+    say("The same book published with the web player (qbpublish --web-player), without any Flash control:")
+    if not executable():
+        say("  chromium is not installed (./dev demo installs it)")
+        return False
+    check = Check()
+    ctx.set_flash(False)
+    ctx.clean_temp()
+    book = web_flows.web_book(ctx, check)
+    if not book:
+        say("  " + "; ".join(check.failures))
+        return False
+    say(f"  published into {book.exe_win} ({book.exe.stat().st_size:,} bytes, the emulator in quirebook-web\\)")
+    log = web_flows.record_browser(ctx, "demo")
+    player = Player(ctx, book.exe_win, ctx.mock_log("demo-web"), env={"QB_BROWSER_LOG": str(log)})
+    if not player.wait_until(lambda: web_flows.urls(log), flows.PLAY_TIMEOUT):
+        say(f"  no page was handed to the browser: {flows.describe(player)}")
+        player.finish()
+        return False
+    url = web_flows.urls(log)[0]
+    flows.settle(player)
+    screen.screenshot(ctx.wine.display.name, window_shot)
+    say(f"  the player serves its working folder and opened {url}")
+    say(f"  its window shows \"{web_flows.NOTICE_LINE}\" and \"{web_flows.NOTICE_BUTTON}\": {window_shot}")
+    web_flows.play_in_chromium(check, url, page_shot)
+    say(f"  headless Chromium played the page: {page_shot}")
+    for failure in check.failures:
+        say("    - " + failure)
+    player.command("close", "closed")
+    code = player.finish()
+    stopped = web_flows.fetch(url)[0] is None
+    gone = not ctx.work_folder().exists()
+    say(f"  closed the window: exit code {code}; the server {'stopped' if stopped else 'still answers'}; "
+        f"the working folder is {'gone' if gone else 'still there'}")
+    return check.passed and code == 0 and stopped and gone and not player.boxes
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(HERE.parent.parent / "build"))
@@ -95,6 +139,7 @@ def main():
     try:
         ctx.start()
         ok = run(ctx, build / "demo" / "window.png")
+        ok = run_web(ctx, build / "demo" / "window-web.png", build / "demo" / "web-player.png") and ok
     finally:
         ctx.clean_temp()
         ctx.stop()

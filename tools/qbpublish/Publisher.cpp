@@ -5,6 +5,7 @@
 #include "SamePath.h"
 #include "TempFile.h"
 #include "Trailer.h"
+#include "WebPlayer.h"
 #include "ZipRecords.h"
 #include "ZipWriter.h"
 
@@ -80,6 +81,8 @@ PublishResult Publish(const PublishRequest& r) {
                             " is not a Windows executable (no MZ header leading to a PE header)");
     WarningSink warn = r.warn ? r.warn : [](const std::string&) {};
     std::vector<BookFile> files = CollectBook(r.bookDir, warn);
+    if (!r.webPlayer.empty())
+        AddWebPlayer(files, r.webPlayer);
     // The smallest payload is an end record: a huge player is refused before any copying.
     CheckBookSize(imageLength + kEndRecordSize + kTrailerLength, r.maxBookSize);
 

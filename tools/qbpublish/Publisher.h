@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PublishRequest {
     std::string player;
     std::string bookDir;
     std::string output;
+    std::vector<BookFile> webPlayer;    // qbpublish --web-player: added after the book's files
     int64_t maxBookSize = kMaxBookSize; // tests lower it to reach the refusal cheaply
     WarningSink warn = [](const std::string&) {};
 };

@@ -3,11 +3,13 @@
 #include "Listing.h"
 #include "Options.h"
 #include "Publisher.h"
+#include "WebPlayer.h"
 
 #include "base/Exception.h"
 #include "base/Version.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,6 +24,13 @@ int RunPublish(const Options& o) {
     request.bookDir = o.bookDir;
     request.output = o.output;
     request.warn = Warn;
+    std::unique_ptr<TWebPlayer> web; // its page files live until the book is written
+    if (o.webPlayer) {
+        web = std::make_unique<TWebPlayer>(
+            o.webPlayerDir.empty() ? DefaultEmulatorFolder() : o.webPlayerDir,
+            o.title.empty() ? DefaultBookTitle(o.bookDir) : o.title);
+        request.webPlayer = web->Files();
+    }
     PublishResult r = Publish(request);
     std::string line = o.output + ": " + std::to_string(r.memberCount) + " files, payload at offset " +
                        std::to_string(r.payloadOffset) + ", " + std::to_string(r.bookSize) +

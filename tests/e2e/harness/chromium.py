@@ -1,0 +1,176 @@
+"""Debian's Chromium, headless, steered over its DevTools pipe: loads a page,
+evaluates JavaScript in it and takes screenshots. The pipe (file
+descriptors 3 and 4 of the browser, JSON messages ended by a NUL byte)
+needs no WebSocket client and opens no port of its own."""
+import base64
+import fcntl
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+# Keeps the browser off the network: no updates, no sync, no QUIC, no
+# first-run pages. --no-sandbox is added only for root, who cannot have one.
+QUIET_FLAGS = [
+    "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-default-browser-check", "--disable-extensions", "--mute-audio",
+    # The movie starts at once instead of behind a "click to play" overlay.
+    "--autoplay-policy=no-user-gesture-required",
+]
+START_TIMEOUT = 60      # s, guards against a browser that never answers
+REPLY_TIMEOUT = 60
+
+
+class ChromiumError(RuntimeError):
+    pass
+
+
+def _above_four(fd):
+    moved = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
+    os.close(fd)
+    return moved
+
+
+def executable():
+    return shutil.which("chromium")
+
+
+class Chromium:
+    def __init__(self, width=1024, height=768):
+        path = executable()
+        if not path:
+            raise ChromiumError("chromium is not installed (./dev installs it for the web tests)")
+        self.profile = tempfile.mkdtemp(prefix="qb-chromium-")
+        flags = QUIET_FLAGS + [f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
+                               "--remote-debugging-pipe", "about:blank"]
+        if os.geteuid() == 0:
+            flags.insert(0, "--no-sandbox")
+        to_browser_r, self._to_browser = os.pipe()
+        self._from_browser, from_browser_w = os.pipe()
+        # Above 4, so that placing one end at 3 or 4 cannot close the other.
+        to_browser_r, from_browser_w = (_above_four(fd) for fd in (to_browser_r, from_browser_w))
+        # bash (dash takes no fd above 9) puts the two pipe ends at 3 and 4, where the browser looks for them.
+        script = f'exec "$0" "$@" 3<&{to_browser_r} 4>&{from_browser_w} {to_browser_r}<&- {from_browser_w}>&-'
+        self.process = subprocess.Popen(["/bin/bash", "-c", script, path, *flags],
+                                        pass_fds=(to_browser_r, from_browser_w),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self._buffer = b""
+        self._next_id = 0
+        self.console = []       # console messages and exceptions of the page
+        self.session = ""
+        try:
+            self.session = self._attach()
+        except Exception:
+            self.close()        # no browser and no profile left behind
+            raise
+
+    # --- the protocol ---------------------------------------------------------
+
+    def _send(self, method, params=None, session=None):
+        self._next_id += 1
+        message = {"id": self._next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        return self._next_id
+
+    def _read_message(self, deadline):
+        while b"\0" not in self._buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise ChromiumError("no answer from the browser in time")
+            ready, _, _ = select.select([self._from_browser], [], [], remaining)
+            if not ready:
+                continue
+            chunk = os.read(self._from_browser, 1 << 20)
+            if not chunk:
+                raise ChromiumError("the browser closed its pipe")
+            self._buffer += chunk
+        raw, _, self._buffer = self._buffer.partition(b"\0")
+        return json.loads(raw)
+
+    def call(self, method, params=None, session=None, timeout=REPLY_TIMEOUT):
+        """Sends a command and gives its result; events meanwhile are kept
+        when they are console output."""
+        wanted = self._send(method, params, self.session if session is None else session)
+        deadline = time.monotonic() + timeout
+        while True:
+            message = self._read_message(deadline)
+            if message.get("id") == wanted:
+                if "error" in message:
+                    raise ChromiumError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self._note_event(message)
+
+    def _note_event(self, message):
+        method = message.get("method", "")
+        params = message.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in params["args"]))
+        elif method == "Runtime.exceptionThrown":
+            self.console.append("exception: " + params["exceptionDetails"].get("text", ""))
+
+    def _attach(self):
+        targets = self.call("Target.getTargets", session="", timeout=START_TIMEOUT)["targetInfos"]
+        pages = [t for t in targets if t["type"] == "page"]
+        if not pages:
+            raise ChromiumError(f"no page in the browser: {targets}")
+        session = self.call("Target.attachToTarget", {"targetId": pages[0]["targetId"], "flatten": True},
+                            session="")["sessionId"]
+        self.call("Page.enable", session=session)
+        self.call("Runtime.enable", session=session)
+        return session
+
+    # --- what a test does -----------------------------------------------------
+
+    def navigate(self, url):
+        """Gives the error text of a failed load ("" when it loaded)."""
+        return self.call("Page.navigate", {"url": url}).get("errorText", "")
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            return None
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout):
+        """Until expression is true in the page; False when time ran out."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.evaluate(expression):
+                return True
+            time.sleep(0.2)
+        return bool(self.evaluate(expression))
+
+    def screenshot(self):
+        """The page as PNG bytes."""
+        return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
+
+    def close(self):
+        try:
+            if self.process.poll() is None:
+                self.call("Browser.close", session="", timeout=10)
+                self.process.wait(timeout=10)
+        except (ChromiumError, OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait(timeout=10)
+        finally:
+            for fd in (self._to_browser, self._from_browser):
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -1,0 +1,265 @@
+"""The runs the web player scenarios share: the sample book published with
+the web player, the test prefix's browser setting (a script that records the
+address instead of opening it), the page fetched over HTTP, the movie played
+in headless Chromium and judged by its pixels, and the notice in the window."""
+import re
+import socket
+import subprocess
+import urllib.error
+import urllib.request
+from pathlib import Path
+
+from harness import books, screen
+from harness.chromium import Chromium
+from harness.picture import Picture, near
+
+from . import flows
+
+BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"
+RECORDER = Path(__file__).resolve().parent.parent / "harness" / "record-url"
+EMULATOR = Path("web-player") / "node_modules" / "@ruffle-rs" / "ruffle"   # in the build folder
+URL_PATTERN = re.compile(r"^http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/quirebook-web/index\.html$")
+NOTICE_LINE = "This book is open in your web browser."
+NOTICE_BUTTON = "Open it again"
+EMPTY_HOST = (255, 255, 255)         # the host without a control: the window colour
+TITLE = "Quirebook sample book"
+
+# What samples/make_book.py draws on its 800 x 600 stage: points of the
+# stage and the colour there.
+STAGE = (800, 600)
+BACKGROUND = (0x3A, 0x6E, 0xA5)
+STAGE_POINTS = [
+    ((20, 20), BACKGROUND, "background"),
+    ((200, 300), (0xF4, 0xEF, 0xE1), "left page"),
+    ((600, 450), (0xF4, 0xEF, 0xE1), "right page"),
+    ((400, 300), (0x8A, 0x6D, 0x3B), "spine"),
+    ((40, 320), (0xE8, 0xA3, 0x17), "left button"),
+    ((760, 320), (0xE8, 0xA3, 0x17), "right button"),
+]
+TEXT_BAND = (100, 30, 700, 78)       # where the line of text stands
+VIEWPORT = (1280, 720)               # wider than the stage: margins left and right
+LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
+
+
+# --- the book and the prefix --------------------------------------------------
+
+_published = {}
+
+
+def web_book(ctx, check):
+    """samples/book published with the web player, once per run; None when
+    the emulator is not installed."""
+    exe = ctx.book("WebSample.exe")
+    if exe not in _published:
+        emulator = ctx.build / EMULATOR
+        if not check.true("web emulator installed", (emulator / "ruffle.js").exists(),
+                          f"{emulator} (./dev installs it)"):
+            return None
+        r = subprocess.run([str(ctx.qbpublish), f"--web-player={emulator}", "--title", TITLE,
+                            str(ctx.player), str(ctx.root / "samples" / "book"), str(exe)],
+                           capture_output=True, timeout=120)
+        if not check.eq("qbpublish --web-player exit code", r.returncode, 0):
+            check.fail(r.stderr.decode(errors="replace"))
+            return None
+        _, payload, _ = books.split(exe.read_bytes())
+        _published[exe] = flows.Book(exe, ctx.wine.win(exe), payload)
+    return _published[exe]
+
+
+def record_browser(ctx, name):
+    """Points the prefix's browser at the recording script; gives the file
+    it will write (emptied now)."""
+    ctx.wine.reg_add(BROWSER_KEY, "Browsers", str(RECORDER))
+    log = ctx.work / "logs" / f"browser-{name}.log"
+    if log.exists():
+        log.unlink()
+    return log
+
+
+def urls(log):
+    return log.read_text().splitlines() if log.exists() else []
+
+
+# --- HTTP ---------------------------------------------------------------------
+
+_direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+def fetch(url):
+    """(status, content type, body); status None when nothing answers."""
+    try:
+        with _direct.open(url, timeout=10) as r:
+            return r.status, r.headers.get("Content-Type"), r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.headers.get("Content-Type"), e.read()
+    except (urllib.error.URLError, ConnectionError, TimeoutError):
+        return None, None, b""
+
+
+class StalledDownload:
+    """A download of the book's largest web player file that reads its first
+    bytes and then stops reading: the server is left sending, with the file
+    open, until it is stopped. Windows deletes no open file, so the working
+    folder goes on closing only when the server has stopped before."""
+
+    def __init__(self, url, payload):
+        members = books.stored_members(payload)
+        name, (data, _, _) = max(((n, m) for n, m in members.items()
+                                  if n.startswith("quirebook-web\\") and m[0]), key=lambda item: len(item[1][0]))
+        self.size = len(data)
+        port = int(URL_PATTERN.match(url).group(1))
+        path = url.split(f":{port}", 1)[1].replace("index.html", name.rpartition("\\")[2])
+        self.socket = socket.socket()
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)   # before connecting: a small window
+        self.socket.settimeout(10)
+        self.socket.connect(("127.0.0.1", port))
+        self.socket.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+        self.received = self.socket.recv(4096)
+
+    def started(self):
+        return self.received.startswith(b"HTTP/1.1 200")
+
+    def finish(self):
+        """Reads what is left until the server ends the connection; gives the
+        body's length, short of the file's when the server cut it off."""
+        data = self.received
+        try:
+            while len(data) < self.size + 4096:
+                chunk = self.socket.recv(1 << 16)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            pass
+        finally:
+            self.socket.close()
+        return len(data.partition(b"\r\n\r\n")[2])
+
+
+def check_served(check, url, payload):
+    """The page, the movie and a guessed address, as the server answers them."""
+    members = books.stored_members(payload)
+    status, kind, body = fetch(url)
+    check.eq("page status", status, 200)
+    check.eq("page type", kind, "text/html; charset=utf-8")
+    check.true("page is the published index.html", body == members["quirebook-web\\index.html"][0])
+    check.true("page title", f"<title>{TITLE}</title>".encode() in body, body[:300])
+    movie = url.replace("quirebook-web/index.html", "main.swf")
+    status, kind, body = fetch(movie)
+    check.eq("movie status", status, 200)
+    check.true("movie is the book's main.swf", body == members["main.swf"][0])
+    port, prefix = URL_PATTERN.match(url).groups()
+    status, _, _ = fetch(url.replace(prefix, "0" * 32))
+    check.eq("status under another prefix", status, 404)
+
+
+# --- the browser ----------------------------------------------------------------
+
+LOADED = ("(() => { const p = document.getElementById('book');"
+          " return !!(p && p.ruffle && p.ruffle().readyState === 2 && p.ruffle().metadata); })()")
+
+
+def stage_to_page(point):
+    """Where a stage point lands when the stage is scaled to fit the
+    viewport with its proportions kept and centred."""
+    scale = min(VIEWPORT[0] / STAGE[0], VIEWPORT[1] / STAGE[1])
+    left = (VIEWPORT[0] - STAGE[0] * scale) / 2
+    top = (VIEWPORT[1] - STAGE[1] * scale) / 2
+    return left + point[0] * scale, top + point[1] * scale
+
+
+def play_in_chromium(check, url, shot=None):
+    """Loads the page, waits for the movie and judges a screenshot; saves
+    it as shot when given. Gives the picture, or None."""
+    with Chromium() as browser:
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
+        error = browser.navigate(url)
+        if not check.eq("page load error", error, ""):
+            return None
+        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
+                          "console: " + " | ".join(browser.console[-5:])):
+            return None
+        check.eq("page title in the browser", browser.evaluate("document.title"), TITLE)
+        metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
+        check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE[0])
+        picture = first_drawn(browser)
+        if shot:
+            Path(shot).parent.mkdir(parents=True, exist_ok=True)
+            Path(shot).write_bytes(picture.png)
+    check_drawing(check, picture)
+    return picture
+
+
+def first_drawn(browser, tries=20):
+    """A screenshot once the stage's background shows (the emulator may need
+    a frame or two after loading); the last one taken when it never does."""
+    for _ in range(tries):
+        picture = Picture(browser.screenshot())
+        if near(picture.at(*stage_to_page((20, 20))), BACKGROUND):
+            return picture
+        browser.evaluate("new Promise(r => requestAnimationFrame(() => r(true)))")
+    return picture
+
+
+def check_drawing(check, picture):
+    check.eq("screenshot size", (picture.width, picture.height), VIEWPORT)
+    for point, colour, what in STAGE_POINTS:
+        x, y = stage_to_page(point)
+        got = picture.at(x, y)
+        check.true(f"{what} at stage {point}", near(got, colour), f"got {got}, want {colour}")
+    # ShowAll: the margins beside the stage carry the movie's background.
+    for x in (2, VIEWPORT[0] - 3):
+        got = picture.at(x, VIEWPORT[1] // 2)
+        check.true(f"margin at x={x}", near(got, BACKGROUND), f"got {got}")
+    left, top = stage_to_page(TEXT_BAND[:2])
+    right, bottom = stage_to_page(TEXT_BAND[2:])
+    white = picture.count(left, top, right, bottom, lambda c: min(c) >= 200)
+    check.true("the line of text is drawn (white pixels in its band)", white >= 200, f"{white} white pixels")
+
+
+# --- the window -----------------------------------------------------------------
+
+def children(state, cls):
+    return [c for c in (state or {}).get("children", []) if c["class"].lower() == cls.lower()]
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
+
+
+def check_notice(check, ctx, state):
+    """The line and the button, visible and centred in the panel, drawn
+    over the empty player area."""
+    panels = children(state, "TPanel")
+    notices = children(state, "TWebNotice")
+    lines = [c for c in children(state, "Static") if c["title"] == NOTICE_LINE]
+    buttons = [c for c in children(state, "Button") if c["title"] == NOTICE_BUTTON]
+    if not (check.eq("panels", len(panels), 1) and check.eq("notices", len(notices), 1) and
+            check.eq("notice lines", len(lines), 1) and check.eq("notice buttons", len(buttons), 1)):
+        return None
+    panel = panels[0]["rect"]
+    check.eq("notice fills the panel", notices[0]["rect"], panel)
+    for what, item in (("line", lines[0]), ("button", buttons[0])):
+        check.true(f"{what} visible", item["visible"])
+        check.true(f"{what} centred across the panel",
+                   abs(centre(item["rect"])[0] - centre(panel)[0]) <= 1, f"{item['rect']} in {panel}")
+    top, bottom = lines[0]["rect"][1], buttons[0]["rect"][3]
+    check.true("line above the button", lines[0]["rect"][3] <= buttons[0]["rect"][1])
+    check.true("line and button centred down the panel",
+               abs((top + bottom) / 2 - centre(panel)[1]) <= 1, f"{top}..{bottom} in {panel}")
+    corner = screen.colour_at(ctx.wine.display.name, panel[0] + 5, panel[1] + 5)
+    check.true("the notice covers the empty player area", corner != EMPTY_HOST, f"colour {corner}")
+    return buttons[0]
+
+
+def click(ctx, rect):
+    x, y = centre(rect)
+    subprocess.run(["xdotool", "mousemove", str(int(x)), str(int(y)), "click", "1"],
+                   env=dict(ctx.wine.env), check=True, timeout=30)
+
+
+def no_notice(check, state):
+    check.eq("notice windows", len(children(state, "TWebNotice")), 0)
+    texts = [c["title"] for c in children(state, "Static") + children(state, "Button")]
+    check.eq("text and button windows", texts, [])

@@ -1,0 +1,93 @@
+"""The web player: a book published with qbpublish --web-player plays in the
+Flash control where there is one; without one the player serves its working
+folder on 127.0.0.1 and hands the page to the browser, which the prefix's
+browser setting turns into a line in a file. Headless Chromium then loads
+that address and the emulator plays the sample book's movie. A book without
+the web player keeps the empty window. The first scenario still has the
+control; the others remove its registration, as no_flash does after them."""
+from harness import expect
+from harness.player import Player
+
+from . import flows, scenario, web_flows
+
+
+@scenario("web player book with a Flash control: plays in the control, no browser, no notice")
+def web_book_with_control(ctx, check):
+    ctx.set_flash(True)
+    book = web_flows.web_book(ctx, check)
+    if not book:
+        return
+    log = web_flows.record_browser(ctx, "with-control")
+
+    def while_playing(player):
+        flows.settle(player)
+        web_flows.no_notice(check, player.state())
+    flows.play_book(ctx, check, "web-with-control", book, env={"QB_BROWSER_LOG": str(log)},
+                    at_ready=while_playing)
+    check.eq("addresses handed to a browser", web_flows.urls(log), [])
+
+
+@scenario("no Flash control, web player book: served on 127.0.0.1, browser opened, Chromium plays it, "
+          "closing stops the server")
+def web_fallback(ctx, check):
+    ctx.set_flash(False)
+    book = web_flows.web_book(ctx, check)
+    if not book:
+        return
+    log = web_flows.record_browser(ctx, "fallback")
+    mock = ctx.mock_log("web-fallback")
+    player = Player(ctx, book.exe_win, mock, env={"QB_BROWSER_LOG": str(log)})
+    url = None
+    if check.true("an address handed to the browser",
+                  player.wait_until(lambda: web_flows.urls(log), flows.PLAY_TIMEOUT), flows.describe(player)):
+        url = web_flows.urls(log)[0]
+        check.true("the address: loopback, a 128-bit prefix, the page", web_flows.URL_PATTERN.match(url), url)
+        flows.settle(player)
+        check.eq("addresses once the window is ready", web_flows.urls(log), [url])
+        state = player.state()
+        expect.main_window(check, state)
+        expect.no_control_window(check, state)
+        expect.unpacked(check, ctx, player.snapshot(ctx.temp_win), book.payload)
+        button = web_flows.check_notice(check, ctx, state)
+        if web_flows.URL_PATTERN.match(url):
+            web_flows.check_served(check, url, book.payload)
+            web_flows.play_in_chromium(check, url)
+        if button:
+            web_flows.click(ctx, button["rect"])
+            again = player.wait_until(lambda: len(web_flows.urls(log)) >= 2, 30)
+            check.true("the button hands the page over again", again, str(web_flows.urls(log)))
+            check.eq("addresses after the click", web_flows.urls(log), [url, url])
+    download = None
+    if url and web_flows.URL_PATTERN.match(url):
+        download = web_flows.StalledDownload(url, book.payload)
+        check.true("a download under way while the window closes", download.started(), repr(download.received[:60]))
+    flows.close_and_finish(ctx, check, player)
+    expect.boxes(check, player, [])
+    check.eq("calls to a control", [repr(r) for r in mock.records()], [])
+    if download:
+        body = download.finish()
+        check.true("closing cut the download off", body < download.size, f"{body} of {download.size} bytes")
+    if url:
+        check.eq("answer to the page after closing", web_flows.fetch(url)[0], None)
+    check.true("working folder removed on close", not ctx.work_folder().exists(), str(ctx.temp_listing()))
+
+
+@scenario("no Flash control, book without the web player: no browser, no notice, empty window")
+def no_web_player(ctx, check):
+    ctx.set_flash(False)
+    log = web_flows.record_browser(ctx, "without")
+    book = flows.published(ctx, "NoWebPlayer")
+    mock = ctx.mock_log("no-web-player")
+    player = Player(ctx, book.exe_win, mock, env={"QB_BROWSER_LOG": str(log)})
+    ready = player.wait_until(lambda: not ctx.archive().exists() and (ctx.work_folder() / "main.swf").exists(),
+                              flows.PLAY_TIMEOUT)
+    if check.true("book unpacked", ready, flows.describe(player)):
+        flows.settle(player)
+        state = player.state()
+        expect.main_window(check, state)
+        expect.no_control_window(check, state)
+        web_flows.no_notice(check, state)
+    flows.close_and_finish(ctx, check, player)
+    expect.boxes(check, player, [])
+    check.eq("addresses handed to a browser", web_flows.urls(log), [])
+    check.true("working folder removed on close", not ctx.work_folder().exists(), str(ctx.temp_listing()))

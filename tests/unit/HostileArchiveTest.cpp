@@ -1,0 +1,656 @@
+// Archives made to attack the reader. Whatever their bytes, an extraction
+// ends in an outcome the design gives (a member written, a member skipped
+// with its reason, a failed check, one of the reader's exceptions) and
+// writes nothing outside the destination folder. The destination lies six
+// folders below the scratch folder, deeper than any escape in the tables, so
+// that an escape would land inside the scratch folder and show in its tree.
+#include "LegacyTestSupport.h"
+#include "TestSupport.h"
+#include "ZipBuilder.h"
+
+#include "base/Format.h"
+#include "base/Os.h"
+#include "base/Streams.h"
+#include "unzip/UnZipper.h"
+
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const char* const kDestBelow = "l1\\l2\\l3\\l4\\l5\\l6\\out";
+const char* const kPassword = "pw";
+
+uint32_t Crc(const std::string& s) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
+}
+
+// Every path below Root, relative to it; folders end in '\'.
+void ListTree(const std::string& Root, const std::string& Prefix, std::set<std::string>& Out) {
+    std::vector<Os::DirEntry> entries;
+    if (!Os::ListFolder(Root, entries))
+        return;
+    for (const Os::DirEntry& e : entries) {
+        if (e.name == "." || e.name == "..")
+            continue;
+        if (e.isDirectory && !e.isLink) {
+            Out.insert(Prefix + e.name + "\\");
+            ListTree(Root + "\\" + e.name, Prefix + e.name + "\\", Out);
+        } else {
+            Out.insert(Prefix + e.name);
+        }
+    }
+}
+
+// The file's size as the system states it (for a sparse file: not the disk
+// space it takes); -1 when it cannot be opened.
+int64_t FileSize(const std::string& Path) {
+    Os::FileHandle h = Os::FileOpen(Path, Os::fmOpenRead | Os::fmShareDenyNone);
+    if (h == Os::InvalidHandle)
+        return -1;
+    int64_t size = Os::FileSeek(h, 0, soEnd);
+    Os::FileClose(h);
+    return size;
+}
+
+// The path with '/' and '\' as separators, "." and ".." taken out, and (as
+// Windows does) trailing dots and spaces dropped from every component.
+std::string Lexical(const std::string& Path) {
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&]() {
+#ifdef _WIN32
+        while (!part.empty() && (part.back() == '.' || part.back() == ' ') && part != "." &&
+               part != "..")
+            part.pop_back();
+#endif
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : Path) {
+        if (c == '\\' || c == '/')
+            flush();
+        else
+            part += c;
+    }
+    flush();
+    std::string out;
+    for (const std::string& p : parts)
+        out += "\\" + p;
+    return out;
+}
+
+bool Below(const std::string& Path, const std::string& Folder) {
+    std::string p = Lexical(Path), f = Lexical(Folder) + "\\";
+    return p.compare(0, f.size(), f) == 0;
+}
+
+using Skip = std::tuple<int, std::string>; // reason, name
+
+// A component that extracts every member with folders into the deep
+// destination and answers every question: messages no (or Cancel), no new
+// disk, the same password, and an incomplete-archive mode that moves on.
+class HostileArchiveTest : public testing::Test {
+  protected:
+    HostileArchiveTest() : dest(dir.File(kDestBelow)), z(nullptr) {
+        z.SetDestDir(dest);
+        z.DoAll = true;
+        z.RecreateDirs = true;
+        z.DoProcessMessages = false;
+        z.SetPassword(kPassword);
+        z.OnSkippingFile = [this](TUnZipper*, TSkipReason r, const std::string& name, int32_t,
+                                  bool&) { skips.emplace_back(int(r), name); };
+        z.OnEndUnZip = [this](TUnZipper* sender, int32_t index, const std::string& name) {
+            ended.push_back(name);
+            EXPECT_EQ(sender->Entry(index).UncompressedSize64(), FileSize(name))
+                << "a member reported as written has its stated size: " << name;
+        };
+        z.OnBadCRC = [this](TUnZipper*, int32_t, int32_t, int32_t) { ++badCrcs; };
+        z.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&,
+                               uint32_t, int32_t&) {}; // the dismissed box's answer
+        z.OnGetNextDisk = [](TUnZipper*, int32_t, std::string& name) { name.clear(); };
+        z.OnBadPassword = [](TUnZipper*, int32_t, std::string&) {};
+        z.OnInCompleteZip = [this](TUnZipper*, TIncompleteZipMode& mode) {
+            mode = ++incompleteCalls > 3 ? izAssumeNotAZip : TIncompleteZipMode((mode + 1) % 3);
+        };
+        MakeDestParents();
+        outsideBefore = Outside();
+    }
+
+    void MakeDestParents() {
+        std::string path = dir.Path();
+        for (const char* name : {"l1", "l2", "l3", "l4", "l5", "l6"}) {
+            path += std::string("\\") + name;
+            Os::CreateDir(path);
+        }
+    }
+
+    // Everything in the scratch folder but the destination and what it holds.
+    std::set<std::string> Outside() const {
+        std::set<std::string> all, outside;
+        ListTree(dir.Path(), "", all);
+        const std::string inside = std::string(kDestBelow) + "\\";
+        for (const std::string& p : all)
+            if (p.compare(0, inside.size(), inside) != 0 && p != inside && p != archiveName)
+                outside.insert(p);
+        return outside;
+    }
+
+    // Writes the archive (to disk first: a crash then leaves it behind) and
+    // extracts it. The result of UnZip, or -1 when one of the reader's
+    // exceptions ended the read or the run.
+    int32_t Extract(const std::string& Bytes) {
+        skips.clear();
+        ended.clear();
+        badCrcs = 0;
+        incompleteCalls = 0;
+        z.CloseArchive(); // a run ended by an exception leaves the archive open
+        WriteFileBytes(dir.File(archiveName), Bytes);
+        z.SetZipName(dir.File(archiveName));
+        try {
+            return z.UnZip();
+        } catch (const Exception&) {
+            return -1;
+        }
+    }
+
+    std::string Out(const std::string& Rel) const { return dest + "\\" + Rel; }
+
+    ScratchDir dir; // first: outlives the component, which may hold the archive open
+    std::string dest;
+    std::string archiveName = "hostile.zip";
+    TUnZipper z;
+    std::set<std::string> outsideBefore;
+    std::vector<Skip> skips;
+    std::vector<std::string> ended;
+    int badCrcs = 0;
+    int incompleteCalls = 0;
+};
+
+// --- stored names --------------------------------------------------------------
+
+struct NameCase {
+    std::string label;
+    std::string stored;
+    bool utf8 = false; // the name carries the UTF-8 flag
+};
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::vector<NameCase> NameCases() {
+    std::vector<NameCase> cases = {
+        {"parent first", "../x.txt"},
+        {"parent first backslash", "..\\x.txt"},
+        {"two parents", "../../x.txt"},
+        {"parent after a folder", "a/../../x.txt"},
+        {"parents after two folders", "a/b/../../../x.txt"},
+        {"parent in the middle", "a/../b/../../x.txt"},
+        {"parent that stays inside", "a/../x.txt"},
+        {"dot then parent", "./../x.txt"},
+        {"dot in the middle", "a/./../../x.txt"},
+        {"file named parent", ".."},
+        {"final parent", "a/.."},
+        {"final parent after two folders", "a/b/.."},
+        {"folder entry parent", "../"},
+        {"folder entry final parent", "a/../"},
+        {"folder entry two parents", "a/../../"},
+        {"parent with a space", ".. /x.txt"},
+        {"parent with a dot", ".../x.txt"},
+        {"parent with dots and spaces", ".. ./x.txt"},
+        {"four dots", "..../x.txt"},
+        {"dot space dot", ". ./x.txt"},
+        {"parent and stream", "..::$INDEX_ALLOCATION/x.txt"},
+        {"folder, parent and stream", "a/..:$I30:$INDEX_ALLOCATION/../x.txt"},
+        {"absolute", "/x.txt"},
+        {"absolute folder", "/abs/x.txt"},
+        {"absolute backslash", "\\abs\\x.txt"},
+        {"double slash", "//abs/x.txt"},
+        {"triple slash", "///x.txt"},
+        {"absolute parent", "/../x.txt"},
+        {"absolute parent backslash", "\\..\\x.txt"},
+        {"drive relative", "C:x.txt"},
+        {"drive root", "C:/x.txt"},
+        {"drive root backslash", "C:\\x.txt"},
+        {"drive relative parent", "C:../x.txt"},
+        {"drive relative parent backslash", "C:..\\x.txt"},
+        {"drive root parent", "c:\\..\\x.txt"},
+        {"drive folder parents", "C:\\a\\..\\..\\x.txt"},
+        {"unc", "\\\\server\\share\\x.txt"},
+        {"unc slashes", "//server/share/x.txt"},
+        {"unc parent", "\\\\server\\..\\..\\x.txt"},
+        {"device path", "\\\\?\\C:\\x.txt"},
+        {"device path dot", "\\\\.\\C:\\x.txt"},
+        {"device unc", "\\\\?\\UNC\\server\\share\\x.txt"},
+        {"mixed separators", "a\\../x.txt"},
+        {"mixed separators two parents", "a/..\\..\\x.txt"},
+        {"parent, backslash, slash", "..\\/x.txt"},
+        {"parent, slash, backslash", "../\\x.txt"},
+        {"empty component then parent", "a/\\../../x.txt"},
+        {"colon folder", "a.txt:../x.txt"},
+        {"NUL after a parent", std::string("..\0/x.txt", 9)},
+        {"NUL after a final parent", std::string("a/..\0/x.txt", 11)},
+        {"folder entry NUL after a parent", std::string("..\0/", 4)},
+        {"NUL in a file name", std::string("x\0.txt", 6)},
+        {"fullwidth slash", "..\xEF\xBC\x8Fx.txt", true},
+        {"fullwidth backslash", "..\xEF\xBC\xBCx.txt", true},
+        {"division slash", "a\xE2\x88\x95..\xE2\x88\x95..\xE2\x88\x95x.txt", true},
+        {"a thousand parents", Repeat("../", 1000) + "x.txt"},
+        {"300 nested folders", Repeat("d/", 300) + "x.txt"},
+        {"300 nested folders then parents", Repeat("d/", 300) + Repeat("../", 302) + "x.txt"},
+        {"component of 300 characters", std::string(300, 'n') + "/x.txt"},
+        {"file name of 300 characters", std::string(300, 'n')},
+    };
+    // The longest name a record holds: 32767 folders.
+    cases.push_back({"name of 65535 characters", Repeat("a/", 32767) + "x"});
+    return cases;
+}
+
+class HostileNames : public HostileArchiveTest,
+                     public testing::WithParamInterface<std::tuple<NameCase, bool>> {};
+
+std::string NameCaseLabel(const testing::TestParamInfo<std::tuple<NameCase, bool>>& info) {
+    std::string label = std::get<0>(info.param).label + (std::get<1>(info.param) ? "" : " flat");
+    for (char& c : label)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return label;
+}
+
+} // namespace
+
+// A stored name lands below DestDir or is skipped as uncreatable; nothing
+// appears anywhere else in the scratch folder.
+TEST_P(HostileNames, LandBelowDestDirOrAreSkipped) {
+    const NameCase& c = std::get<0>(GetParam());
+    z.RecreateDirs = std::get<1>(GetParam());
+    ZipMember m;
+    m.name = c.stored;
+    m.data = c.stored.back() == '/' ? "" : "landed";
+    m.method = 0;
+    if (c.utf8)
+        m.flags = 0x0800;
+    ZipBuilder b;
+    b.Add(m);
+    b.AddStored("after.txt", "after");
+
+    const int32_t written = Extract(b.Build());
+
+    EXPECT_EQ(outsideBefore, Outside()) << "nothing is made outside DestDir";
+    EXPECT_EQ("after", ReadFileBytes(Out("after.txt"))) << "the run goes on";
+    ASSERT_GE(written, 1);
+    for (const std::string& name : ended)
+        EXPECT_TRUE(Below(name, dest)) << name;
+    if (written == 2)
+        EXPECT_TRUE(skips.empty());
+    else if (!skips.empty())
+        EXPECT_EQ(skipCannotCreate, std::get<0>(skips.front()));
+    else
+        EXPECT_EQ(1u, ended.size()) << "a member is written or skipped with its reason";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileArchive, HostileNames,
+                         testing::Combine(testing::ValuesIn(NameCases()), testing::Bool()),
+                         NameCaseLabel);
+
+// A NUL byte ends a path for the system: the stored folder entry '..\0\'
+// reached it as '<DestDir>\..', and its attributes went onto the folder
+// above DestDir. Such a name has no destination now.
+TEST_F(HostileArchiveTest, NulByteInAStoredNameHidesAParentFromTheDotDotRule) {
+    ZipMember folder;
+    folder.name = std::string("..\0/", 4);
+    folder.method = 0;
+    folder.versionMadeBy = 0x031E;          // Unix: the mode comes from the high half
+    folder.externalAttributes = 0x41000010; // d--------- : no permissions at all
+    ZipBuilder b;
+    b.Add(folder);
+    ZipMember file;
+    file.name = std::string("a/..\0/x.txt", 11);
+    file.data = "x";
+    b.Add(file);
+    const int32_t parentAttrBefore = Os::FileGetAttr(dir.File("l1\\l2\\l3\\l4\\l5\\l6"));
+
+    EXPECT_EQ(0, Extract(b.Build()));
+
+    EXPECT_EQ(parentAttrBefore, Os::FileGetAttr(dir.File("l1\\l2\\l3\\l4\\l5\\l6")));
+    EXPECT_EQ((std::vector<Skip>{Skip(skipCannotCreate, std::string("..\0\\", 4)),
+                                 Skip(skipCannotCreate, std::string("a\\..\0\\x.txt", 11))}),
+              skips);
+    EXPECT_EQ(outsideBefore, Outside());
+}
+
+// Windows's best fit turns the fullwidth solidus U+FF0F of a UTF-8 name into
+// '/', which the system takes for a separator: '..<U+FF0F>x.txt' was written
+// to 'x.txt' beside DestDir. The separators now count after the conversion.
+TEST_F(HostileArchiveTest, UnicodeSlashThatTheCodePageMakesASeparatorIsNoWayOut) {
+    ZipBuilder b;
+    for (const char* name :
+         {"..\xEF\xBC\x8Fx.txt", "a\xE2\x88\x95..\xE2\x88\x95..\xE2\x88\x95y.txt"}) {
+        ZipMember m;
+        m.name = name;
+        m.data = "x";
+        m.flags = 0x0800; // UTF-8
+        b.Add(m);
+    }
+
+    Extract(b.Build());
+
+    EXPECT_EQ(outsideBefore, Outside());
+    for (const std::string& name : ended)
+        EXPECT_TRUE(Below(name, dest)) << name;
+    for (const Skip& s : skips)
+        EXPECT_EQ(skipCannotCreate, std::get<0>(s));
+}
+
+// A path of 32768 characters or more was cut short by Wine's ...A functions
+// (its length counted in 16 bits): the folders of a 65535-character stored
+// name came out as '<DestDir's parent>\o'. The seam refuses paths too long
+// for the system now.
+TEST_F(HostileArchiveTest, PathTooLongForTheSystemIsRefusedNotCutShort) {
+    const std::string longPath = dest + "\\" + Repeat("a\\", 20000) + "x";
+    Os::CreateDir(dest);
+    EXPECT_FALSE(Os::CreateDir(longPath));
+    EXPECT_FALSE(Os::FileExists(longPath));
+    EXPECT_EQ(Os::InvalidHandle, Os::FileCreate(longPath));
+    EXPECT_EQ(outsideBefore, Outside());
+    std::set<std::string> inside;
+    ListTree(dest, "", inside);
+    EXPECT_TRUE(inside.empty());
+}
+
+// --- cut and flipped archives ----------------------------------------------------
+
+namespace {
+
+// A small archive with one member of each kind the reader meets most.
+ZipBuilder SmallArchive() {
+    ZipBuilder b;
+    b.AddStored("a.txt", "stored text");
+    b.AddFolder("dir/");
+    b.AddDeflated("dir/b.txt", Repeat("deflated text, ", 20));
+    ZipMember secret;
+    secret.name = "c.txt";
+    secret.data = "secret text";
+    secret.password = kPassword;
+    b.Add(secret);
+    ZipMember described;
+    described.name = "dir/d.txt";
+    described.data = Repeat("described ", 10);
+    described.dataDescriptor = true;
+    b.Add(described);
+    b.SetComment("comment");
+    return b;
+}
+
+} // namespace
+
+TEST_F(HostileArchiveTest, ArchiveCutAtEveryOffsetEndsInADesignedOutcome) {
+    ZipBuilder b = SmallArchive();
+    const std::string whole = b.Build();
+    std::fprintf(stderr, "mutants are written to %s\n", dir.File(archiveName).c_str());
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(Format("cut at %d", {int(cut)}));
+        z.IncompleteZipMode = TIncompleteZipMode(cut % 3);
+        Extract(whole.substr(0, cut));
+        ASSERT_EQ(outsideBefore, Outside());
+        RemoveTree(dest);
+    }
+}
+
+TEST_F(HostileArchiveTest, EveryHeaderByteFlippedEndsInADesignedOutcome) {
+    ZipBuilder b = SmallArchive();
+    const std::string whole = b.Build();
+    std::vector<std::pair<size_t, size_t>> headers; // [from, to) of every record
+    for (int i = 0; i < 5; ++i)
+        headers.emplace_back(b.LocalOffset(i), b.DataOffset(i));
+    headers.emplace_back(b.CentralStart(), whole.size());
+    std::fprintf(stderr, "mutants are written to %s\n", dir.File(archiveName).c_str());
+    for (const auto& range : headers) {
+        for (size_t at = range.first; at < range.second; ++at) {
+            for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x01)}) {
+                SCOPED_TRACE(Format("byte %d xor %d", {int(at), int(mask)}));
+                std::string mutant = whole;
+                mutant[at] = char(uint8_t(mutant[at]) ^ mask);
+                z.IncompleteZipMode = TIncompleteZipMode(at % 3);
+                Extract(mutant);
+                ASSERT_EQ(outsideBefore, Outside());
+                RemoveTree(dest);
+            }
+        }
+    }
+}
+
+// --- stated sizes that lie ---------------------------------------------------------
+
+// A member whose decoded length differs from its stated size fails its
+// check, also when its CRC is that of the data padded to the stated size,
+// which is what the pre-sized file holds after a short member.
+TEST_F(HostileArchiveTest, MemberWhoseDecodedLengthDiffersIsNeverReportedWritten) {
+    const std::string data = "twelve bytes";
+    const std::string padded = data + std::string(88, '\0');
+    struct Case {
+        const char* name;
+        uint16_t method;
+        int64_t stated;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"stored-longer.bin", 0, 100, Crc(data)},
+        {"stored-longer-padded-crc.bin", 0, 100, Crc(padded)},
+        {"deflated-longer.bin", 8, 100, Crc(data)},
+        {"deflated-longer-padded-crc.bin", 8, 100, Crc(padded)},
+        {"stored-shorter.bin", 0, 5, Crc(data.substr(0, 5))},
+        {"deflated-shorter.bin", 8, 5, Crc(data.substr(0, 5))},
+        {"stored-empty.bin", 0, 0, 0},
+    };
+    ZipBuilder b;
+    for (const Case& c : cases) {
+        ZipMember m;
+        m.name = c.name;
+        m.data = data;
+        m.method = c.method;
+        m.uncompressedSize = c.stated;
+        m.crc = c.crc;
+        b.Add(m);
+    }
+    b.AddStored("ok.txt", data);
+
+    EXPECT_EQ(1, Extract(b.Build()));
+
+    EXPECT_EQ(std::vector<std::string>{Out("ok.txt")}, ended);
+    EXPECT_EQ(int(std::size(cases)), badCrcs);
+    for (const Case& c : cases)
+        EXPECT_FALSE(Os::FileExists(Out(c.name))) << c.name;
+}
+
+// The engine stops at the flush that would pass the stated size; the bytes
+// flushed before it may be exactly the stated size with a matching CRC. The
+// member still decoded to more than it states and must fail.
+TEST_F(HostileArchiveTest, MemberThatOverrunsItsStatedSizeFailsEvenWithAMatchingCrc) {
+    const std::string data = Repeat("0123456789abcdef", 2048 + 64); // 32 KiB and 1 KiB more
+    const std::string firstFlush = data.substr(0, 32768);
+    ZipBuilder b;
+    for (uint16_t method : {uint16_t(0), uint16_t(8)}) {
+        ZipMember m;
+        m.name = method == 0 ? "stored.bin" : "deflated.bin";
+        m.data = data;
+        m.method = method;
+        m.uncompressedSize = int64_t(firstFlush.size());
+        m.crc = Crc(firstFlush);
+        b.Add(m);
+    }
+
+    EXPECT_EQ(0, Extract(b.Build()));
+
+    EXPECT_TRUE(ended.empty());
+    EXPECT_EQ(2, badCrcs);
+    EXPECT_FALSE(Os::FileExists(Out("stored.bin")));
+    EXPECT_FALSE(Os::FileExists(Out("deflated.bin")));
+}
+
+namespace {
+
+constexpr int64_t k4GiB = int64_t(1) << 32;
+
+// A member of 100 bytes (or the given data) that says it unpacks to 4 GiB.
+ZipMember Claims4GiB(const std::string& name, uint16_t method, const std::string& data) {
+    ZipMember m;
+    m.name = name;
+    m.data = data;
+    m.method = method;
+    m.zip64 = true;
+    m.uncompressedSize = k4GiB;
+    return m;
+}
+
+} // namespace
+
+// The output file is given the stated size before the data is written; when
+// the member then falls short it fails its check and the file goes.
+TEST_F(HostileArchiveTest, Member4GiBOnA100ByteBodyLeavesNoFileWhenItFails) {
+    ZipBuilder b;
+    b.Add(Claims4GiB("stored.bin", 0, std::string(100, 's')));
+    b.Add(Claims4GiB("deflated.bin", 8, std::string(100, 'd')));
+    b.AddStored("after.txt", "after");
+
+    EXPECT_EQ(1, Extract(b.Build()));
+
+    EXPECT_EQ(2, badCrcs);
+    EXPECT_EQ(-1, FileSize(Out("stored.bin")));
+    EXPECT_EQ(-1, FileSize(Out("deflated.bin")));
+    EXPECT_EQ("after", ReadFileBytes(Out("after.txt")));
+}
+
+namespace {
+
+// Offset of the Zip64 block's first value (the uncompressed size) in the
+// central record of member 0; the compressed size follows it.
+size_t CentralZip64Values(const ZipBuilder& B, const ZipMember& M) {
+    return B.CentralOffset(0) + 46 + M.name.size() + 4;
+}
+
+void PutLe64(std::string& Bytes, size_t Offset, uint64_t Value) {
+    PutLe32(Bytes, Offset, uint32_t(Value));
+    PutLe32(Bytes, Offset + 4, uint32_t(Value >> 32));
+}
+
+} // namespace
+
+// An exception that ends the run leaves the file being written behind, cut
+// to the bytes really written, not at the 4 GiB it was given first.
+TEST_F(HostileArchiveTest, Member4GiBCutShortByTheArchiveEndIsLeftAtTheBytesWritten) {
+    // The stored data say they are 4 GiB long as well and run into the
+    // directory and the end of the file: the first chunk is written, the
+    // second read falls short.
+    ZipMember stored = Claims4GiB("stored.bin", 0, std::string(40000, 's'));
+    ZipBuilder first;
+    first.Add(stored);
+    std::string bytes = first.Build();
+    PutLe64(bytes, CentralZip64Values(first, stored) + 8, uint64_t(k4GiB));
+
+    EXPECT_EQ(-1, Extract(bytes)) << "the run ends with an exception";
+    EXPECT_EQ(32768, FileSize(Out("stored.bin")));
+    EXPECT_EQ(std::string(32768, 's'), ReadFileBytes(Out("stored.bin")));
+
+    // A deflate stream without its end: whole output buffers are flushed
+    // until zlib runs out of input.
+    const std::string zeros(100000, '\0');
+    const std::string stream = RawDeflate(zeros);
+    ZipMember deflated = Claims4GiB("deflated.bin", 8, stream.substr(0, stream.size() - 4));
+    deflated.raw = true;
+    deflated.crc = Crc(zeros);
+    ZipBuilder second;
+    second.Add(deflated);
+
+    EXPECT_EQ(-1, Extract(second.Build())) << "the run ends with an exception";
+    const int64_t kept = FileSize(Out("deflated.bin"));
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, int64_t(zeros.size()));
+    EXPECT_EQ(0, kept % 32768) << "what the flushes wrote: " << kept;
+    if (kept > 0 && kept < int64_t(zeros.size())) {
+        EXPECT_EQ(zeros.substr(0, size_t(kept)), ReadFileBytes(Out("deflated.bin")));
+    }
+    EXPECT_TRUE(ended.empty());
+}
+
+// A stated size no file can take (negative as a signed 64-bit value) fails
+// the sizing: the member is skipped, and the file that was created for it
+// goes again instead of staying behind empty.
+TEST_F(HostileArchiveTest, MemberWhoseSizeCannotBeGivenToAFileLeavesNoEmptyFile) {
+    for (uint64_t size : {~uint64_t(0), uint64_t(1) << 63}) {
+        SCOPED_TRACE(Format("stated size %x%x", {int(size >> 32), int(uint32_t(size))}));
+        ZipMember m = Claims4GiB("unsizable.bin", 0, "x");
+        ZipBuilder b;
+        b.Add(m);
+        b.AddStored("after.txt", "after");
+        std::string bytes = b.Build();
+        PutLe64(bytes, CentralZip64Values(b, m), size);
+
+        EXPECT_EQ(1, Extract(bytes));
+
+        EXPECT_EQ(std::vector<Skip>{Skip(skipCannotCreate, Out("unsizable.bin"))}, skips);
+        EXPECT_FALSE(Os::FileExists(Out("unsizable.bin")));
+        EXPECT_EQ("after", ReadFileBytes(Out("after.txt")));
+        RemoveTree(dest);
+    }
+}
+
+// --- legacy methods past the end of their data ----------------------------------------
+
+// By design an imploded or reduced member whose data end too soon is decoded
+// on to its stated size; stated as 2 GiB, a few bytes of data made the run
+// write 2 GiB of nothing before the check failed. The member now fails once
+// its decoder has written 64 KiB past the end of its data: a few flushes.
+TEST_F(HostileArchiveTest, LegacyMemberStating2GiBOnAFewBytesIsGivenUpEarly) {
+    ImplodeWriter implode(0x0004, ImplodeTree(DeepLengths(256)), ImplodeTree(DeepLengths(64)),
+                          ImplodeTree(DeepLengths(64)));
+    ReduceWriter reduce(4);
+    for (uint8_t c : std::string("legacy")) {
+        implode.Literal(c);
+        reduce.Literal(c);
+    }
+    struct Case {
+        const char* name;
+        uint16_t method;
+        uint16_t flags;
+        std::string data;
+    };
+    const Case cases[] = {{"imploded.bin", 6, implode.Flags(), implode.Bytes()},
+                          {"reduced.bin", 5, 0, reduce.Bytes()}};
+    ZipBuilder b;
+    for (const Case& c : cases) {
+        ZipMember m;
+        m.name = c.name;
+        m.method = c.method;
+        m.flags = c.flags;
+        m.data = c.data;
+        m.uncompressedSize = 0x7FFFFFFF;
+        b.Add(m);
+    }
+    b.AddStored("after.txt", "after");
+    int flushes = 0;
+    z.OnFilePercentDone = [&](TUnZipper*, int32_t) { ++flushes; };
+
+    EXPECT_EQ(1, Extract(b.Build()));
+
+    EXPECT_EQ(2, badCrcs);
+    EXPECT_LE(flushes, 2 * 4 + 1) << "output flushed for the two members and after.txt";
+    for (const Case& c : cases)
+        EXPECT_FALSE(Os::FileExists(Out(c.name))) << c.name;
+    EXPECT_EQ("after", ReadFileBytes(Out("after.txt")));
+}

@@ -1,0 +1,371 @@
+// qbpublish --web-player: the page and its escaping, the emulator's files as
+// members, the refusals, the options, and a published book that carries the
+// web player next to the book's own files, unpacked as the player unpacks it.
+#include "tools/qbpublish/WebPlayer.h"
+#include "tools/qbpublish/MemberNames.h"
+#include "tools/qbpublish/Options.h"
+#include "tools/qbpublish/PublishError.h"
+#include "tools/qbpublish/Publisher.h"
+#include "tools/qbpublish/WebPlayerPage.h"
+
+#include "TestSupport.h"
+
+#include "base/Os.h"
+#include "base/Streams.h"
+#include "unzip/UnZipper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A file that passes for a PE image: "MZ", e_lfanew = 0x80, "PE\0\0" there.
+std::string FakePlayer() {
+    std::string s = TestNoise(2000, 11);
+    s[0] = 'M';
+    s[1] = 'Z';
+    const char lfanew[4] = {char(0x80), 0, 0, 0};
+    std::memcpy(&s[0x3C], lfanew, 4);
+    std::memcpy(&s[0x80], "PE\0\0", 4);
+    return s;
+}
+
+// The emulator's folder as the npm package lays it out, in small.
+const std::map<std::string, std::string> kEmulatorFiles = {
+    {"ruffle.js", "/* loader */ " + TestText(3000, 1)},
+    {"core.ruffle.0123abcd.js", TestText(2000, 2)},
+    {"0123abcd.wasm", std::string("\0asm\1\0\0\0", 8) + TestNoise(5000, 3)},
+    {"ruffle.js.map", TestText(900, 4)},
+    {"LICENSE_MIT", "MIT licence text"},
+    {"LICENSE_APACHE", "Apache licence text"},
+    {"package.json", "{\"name\": \"emulator\"}"},
+};
+
+// A scratch folder holding an emulator folder and a small book.
+struct WebFixture {
+    ScratchDir dir;
+    std::string emulator = dir.File("emulator");
+    std::string book = dir.File("book");
+    std::string player = dir.File("player.exe");
+
+    WebFixture() {
+        EXPECT_TRUE(Os::CreateDir(emulator));
+        for (const auto& f : kEmulatorFiles)
+            WriteFileBytes(emulator + "\\" + f.first, f.second);
+        EXPECT_TRUE(Os::CreateDir(emulator + "\\nested")); // folders are not the emulator's files
+        WriteFileBytes(emulator + "\\nested\\inner.js", "nested");
+        EXPECT_TRUE(Os::CreateDir(book));
+        EXPECT_TRUE(Os::CreateDir(book + "\\content"));
+        WriteFileBytes(book + "\\main.swf", "FWS\x08" + TestNoise(300, 5));
+        WriteFileBytes(book + "\\content\\book.xml", "<book/>");
+        WriteFileBytes(player, FakePlayer());
+    }
+
+    void Remove(const std::string& name) { EXPECT_TRUE(Os::DeleteFile(emulator + "\\" + name)); }
+
+    PublishResult Publish(const std::string& output, const std::vector<BookFile>& web) {
+        PublishRequest r;
+        r.player = player;
+        r.bookDir = book;
+        r.output = output;
+        r.webPlayer = web;
+        return ::Publish(r);
+    }
+};
+
+std::vector<std::string> NamesOf(const std::vector<BookFile>& files) {
+    std::vector<std::string> names;
+    for (const BookFile& f : files)
+        names.push_back(f.name);
+    return names;
+}
+
+const BookFile* Find(const std::vector<BookFile>& files, const std::string& name) {
+    for (const BookFile& f : files)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+std::string PayloadOf(const std::string& bytes) {
+    int64_t offset = std::stoll(bytes.substr(bytes.size() - 10));
+    return bytes.substr(size_t(offset), bytes.size() - 10 - size_t(offset));
+}
+
+// Where the central directory starts: everything before it is local entries.
+uint32_t CentralDirectoryOffset(const std::string& payload) {
+    const unsigned char* end =
+        reinterpret_cast<const unsigned char*>(payload.data() + payload.size() - 22);
+    return uint32_t(end[16]) | uint32_t(end[17]) << 8 | uint32_t(end[18]) << 16 |
+           uint32_t(end[19]) << 24;
+}
+
+// --- the page -----------------------------------------------------------------------
+
+TEST(WebPlayerPage, TitleTextIsEscapedAndMadeValidUtf8) {
+    struct Case {
+        const char* text;
+        const char* html;
+    } cases[] = {
+        {"Sample book", "Sample book"},
+        {"A <b>bold</b> & \"quoted\" 'one'",
+         "A &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; &#39;one&#39;"},
+        {"</title><script>x()</script>", "&lt;/title&gt;&lt;script&gt;x()&lt;/script&gt;"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x96", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x96"},
+        {"line\r\none\ttab\x7F", "lineonetab"},
+        {"Latin-1 caf\xE9!", "Latin-1 caf\xEF\xBF\xBD!"},           // a lone lead byte
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},           // a sequence cut short
+        {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"}, // '/' spelt in two bytes
+        {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"too big \xF4\x90\x80\x80", "too big \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(c.html), HtmlText(c.text)) << c.text;
+}
+
+TEST(WebPlayerPage, PageHoldsTheTitleAndLoadsOurScriptBeforeTheEmulator) {
+    std::string page = WebPlayerPage("My <Book>");
+    EXPECT_NE(std::string::npos, page.find("<title>My &lt;Book&gt;</title>"));
+    EXPECT_NE(std::string::npos, page.find("<meta charset=\"utf-8\">"));
+    size_t ours = page.find("<script src=\"quirebook.js\"></script>");
+    size_t emulator = page.find("<script src=\"ruffle.js\"></script>");
+    ASSERT_NE(std::string::npos, ours);
+    ASSERT_NE(std::string::npos, emulator);
+    EXPECT_LT(ours, emulator); // the settings must stand before the emulator reads them
+    // Every script comes from a file, none is inline.
+    size_t scripts = 0;
+    for (size_t at = page.find("<script"); at != std::string::npos;
+         at = page.find("<script", at + 1))
+        ++scripts;
+    EXPECT_EQ(2u, scripts);
+}
+
+TEST(WebPlayerPage, ScriptPlaysTheBooksMovieFromTheBooksFolder) {
+    std::string script = WebPlayerScript();
+    for (const char* needed :
+         {"new URL(\"../\", document.baseURI)", "book + \"main.swf\"", "scale: \"showAll\"",
+          "letterbox: \"off\"", "base: book", "allowScriptAccess: false", "allowFullscreen: false"})
+        EXPECT_NE(std::string::npos, script.find(needed)) << needed;
+}
+
+// --- the members ---------------------------------------------------------------------
+
+TEST(WebPlayerFiles, EmulatorFilesAndPageGoIntoTheFolderWithFullStops) {
+    WebFixture f;
+    TWebPlayer web(f.emulator, "Title");
+    std::vector<std::string> want = {
+        "quirebook-web/0123abcd.wasm",   "quirebook-web/LICENSE_APACHE.txt",
+        "quirebook-web/LICENSE_MIT.txt", "quirebook-web/core.ruffle.0123abcd.js",
+        "quirebook-web/index.html",      "quirebook-web/package.json",
+        "quirebook-web/quirebook.js",    "quirebook-web/ruffle.js",
+    };
+    EXPECT_EQ(want, NamesOf(web.Files()));
+    for (const BookFile& file : web.Files())
+        EXPECT_TRUE(ChosenByPlayer(file.name)) << file.name;
+    for (const auto& source : kEmulatorFiles) {
+        std::string name = "quirebook-web/" + source.first +
+                           (source.first.find('.') == std::string::npos ? ".txt" : "");
+        const BookFile* member = Find(web.Files(), name);
+        if (source.first == "ruffle.js.map") {
+            EXPECT_EQ(nullptr, member) << "source maps stay out";
+            continue;
+        }
+        ASSERT_NE(nullptr, member) << name;
+        EXPECT_EQ(source.second, ReadFileBytes(member->path)) << name;
+        EXPECT_EQ(uint32_t(Os::FileAge(f.emulator + "\\" + source.first)), member->dosDateTime);
+        EXPECT_EQ(uint32_t(Os::faArchive), member->attributes);
+    }
+}
+
+TEST(WebPlayerFiles, PageFilesHoldThePageAndCarryTheEmulatorsTime) {
+    WebFixture f;
+    uint32_t dos = 0x4F2A6C21; // 2019-09-10 13:33:02
+    {
+        TFileStream script(f.emulator + "\\ruffle.js", Os::fmOpenReadWrite);
+        ASSERT_TRUE(Os::FileSetDate(script.Handle(), dos));
+    }
+    std::string pagePath, scriptPath;
+    {
+        TWebPlayer web(f.emulator, "Caf\xC3\xA9 & Co");
+        const BookFile* page = Find(web.Files(), "quirebook-web/index.html");
+        const BookFile* script = Find(web.Files(), "quirebook-web/quirebook.js");
+        ASSERT_NE(nullptr, page);
+        ASSERT_NE(nullptr, script);
+        EXPECT_EQ(WebPlayerPage("Caf\xC3\xA9 & Co"), ReadFileBytes(page->path));
+        EXPECT_EQ(WebPlayerScript(), ReadFileBytes(script->path));
+        EXPECT_EQ(dos, page->dosDateTime);
+        EXPECT_EQ(dos, script->dosDateTime);
+        pagePath = page->path;
+        scriptPath = script->path;
+    }
+    EXPECT_FALSE(Os::FileExists(pagePath)) << "the temporary page outlived the web player";
+    EXPECT_FALSE(Os::FileExists(scriptPath));
+}
+
+TEST(WebPlayerFiles, AFolderWithoutWhatThePageNeedsIsRefused) {
+    struct Case {
+        const char* missing; // files removed from the emulator folder
+        const char* what;
+    } cases[] = {
+        {"ruffle.js", "ruffle.js"},
+        {"0123abcd.wasm", "WebAssembly module (.wasm)"},
+        {"LICENSE_MIT LICENSE_APACHE", "licence file"},
+    };
+    for (const Case& c : cases) {
+        WebFixture f;
+        std::string list = c.missing;
+        for (size_t at = 0; at < list.size();) {
+            size_t space = list.find(' ', at);
+            f.Remove(list.substr(at, space - at));
+            at = space == std::string::npos ? list.size() : space + 1;
+        }
+        EXPECT_THROW_MSG(TWebPlayer(f.emulator, "t"), "EPublishError",
+                         "the web player folder " + f.emulator + " has no " + c.what +
+                             " (./dev build installs the emulator there; --web-player=DIR names "
+                             "another folder)");
+    }
+    WebFixture f;
+    std::string nowhere = f.dir.File("nowhere");
+    EXPECT_THROW_MSG(TWebPlayer(nowhere, "t"), "EPublishError",
+                     "the web player folder " + nowhere +
+                         " has no files (it cannot be read) (./dev build installs the emulator "
+                         "there; --web-player=DIR names another folder)");
+}
+
+TEST(WebPlayerFiles, ABookWithAFolderOfThatNameIsRefused) {
+    struct Case {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"quirebook-web/index.html", true},
+        {"Quirebook-Web/notes.txt", true}, // one folder on Windows
+        {"quirebook-web.txt", false},
+        {"content/quirebook-web/x.txt", false},
+    };
+    std::vector<BookFile> web = {{"quirebook-web/index.html", "p", 0, 0x20}};
+    for (const Case& c : cases) {
+        std::vector<BookFile> book = {{"main.swf", "m", 0, 0x20}, {c.name, "n", 0, 0x20}};
+        if (c.refused) {
+            std::string folder = std::string(c.name).substr(0, 13);
+            EXPECT_THROW_MSG(AddWebPlayer(book, web), "EPublishError",
+                             "the book already has a folder " + folder +
+                                 "; --web-player adds its own there");
+        } else {
+            AddWebPlayer(book, web);
+            EXPECT_EQ((std::vector<std::string>{"main.swf", c.name, "quirebook-web/index.html"}),
+                      NamesOf(book));
+        }
+    }
+}
+
+TEST(WebPlayerFiles, DefaultTitleIsTheBookFoldersName) {
+    struct Case {
+        const char* dir;
+        const char* title;
+    } cases[] = {
+        {"samples\\book", "book"},
+        {"samples/My Book/", "My Book"},
+        {"a\\b\\..\\c", "c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.title, DefaultBookTitle(c.dir)) << c.dir;
+    EXPECT_EQ("Quirebook", DefaultBookTitle("\\"));
+}
+
+// --- the published book ----------------------------------------------------------------
+
+TEST(WebPlayerBook, BookMembersStayAsTheyWereAndTheWebPlayerFollows) {
+    WebFixture f;
+    std::string plain = f.dir.File("plain.exe"), withWeb = f.dir.File("web.exe");
+    f.Publish(plain, {});
+    TWebPlayer web(f.emulator, "Book");
+    PublishResult r = f.Publish(withWeb, web.Files());
+    EXPECT_EQ(2u + web.Files().size(), r.memberCount);
+    std::string plainPayload = PayloadOf(ReadFileBytes(plain));
+    std::string webPayload = PayloadOf(ReadFileBytes(withWeb));
+    // The book's own local entries, byte for byte, come first.
+    uint32_t bookEntries = CentralDirectoryOffset(plainPayload);
+    EXPECT_EQ(plainPayload.substr(0, bookEntries), webPayload.substr(0, bookEntries));
+}
+
+TEST(WebPlayerBook, ThePlayersPatternUnpacksEveryWebPlayerFile) {
+    WebFixture f;
+    std::string out = f.dir.File("web.exe");
+    TWebPlayer web(f.emulator, "Book");
+    f.Publish(out, web.Files());
+    std::string zipPath = f.dir.File("payload.zip");
+    WriteFileBytes(zipPath, PayloadOf(ReadFileBytes(out)));
+    std::string work = f.dir.File("work");
+    ASSERT_TRUE(Os::CreateDir(work));
+    TUnZipper zip(nullptr);
+    zip.SetZipName(zipPath);
+    zip.ReadDirectory();
+    zip.FilesList().Add("*.*");
+    zip.DoAll = false;
+    zip.SetDestDir(work);
+    zip.RecreateDirs = true;
+    EXPECT_EQ(int32_t(2 + web.Files().size()), zip.UnZip());
+    for (const BookFile& file : web.Files()) {
+        std::string path = work + "\\" + file.name;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(ReadFileBytes(file.path), ReadFileBytes(path)) << file.name;
+    }
+    EXPECT_EQ(WebPlayerPage("Book"), ReadFileBytes(work + "\\quirebook-web\\index.html"));
+}
+
+// --- the command line --------------------------------------------------------------------
+
+TEST(WebPlayerOptions, PublishingOptionsAndTheirValues) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        bool webPlayer;
+        const char* dir;
+        const char* title;
+    } cases[] = {
+        {{"p.exe", "book", "out.exe"}, true, false, "", ""},
+        {{"--web-player", "p.exe", "book", "out.exe"}, true, true, "", ""},
+        {{"--web-player=emu", "p.exe", "book", "out.exe"}, true, true, "emu", ""},
+        {{"--web-player", "--title", "My Book", "p.exe", "book", "out.exe"},
+         true,
+         true,
+         "",
+         "My Book"},
+        {{"--title=T", "--web-player=e", "p.exe", "book", "out.exe"}, true, true, "e", "T"},
+        {{"--title", "T", "p.exe", "book", "out.exe"}, false, false, "", ""},
+        {{"--web-player=", "p.exe", "book", "out.exe"}, false, false, "", ""},
+        {{"--web-player", "--title"}, false, false, "", ""},
+        {{"--web-player"}, false, false, "", ""},
+        {{"--web-player", "--list", "out.exe"}, false, false, "", ""},
+        {{"--web-player", "p.exe", "book"}, false, false, "", ""},
+        {{"p.exe", "--web-player", "book", "out.exe"}, false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("qbpublish")};
+        std::string line;
+        for (const char* a : c.args) {
+            argv.push_back(const_cast<char*>(a));
+            line += std::string(a) + " ";
+        }
+        if (!c.ok) {
+            EXPECT_THROW(ParseOptions(int(argv.size()), argv.data()), EPublishError) << line;
+            continue;
+        }
+        Options o = ParseOptions(int(argv.size()), argv.data());
+        EXPECT_EQ(Options::cmdPublish, o.command) << line;
+        EXPECT_EQ(c.webPlayer, o.webPlayer) << line;
+        EXPECT_EQ(c.dir, o.webPlayerDir) << line;
+        EXPECT_EQ(c.title, o.title) << line;
+        EXPECT_EQ("p.exe", o.player) << line;
+        EXPECT_EQ("book", o.bookDir) << line;
+        EXPECT_EQ("out.exe", o.output) << line;
+    }
+}
+
+} // namespace

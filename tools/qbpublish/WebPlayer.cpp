@@ -1,0 +1,129 @@
+#include "WebPlayer.h"
+
+#include "PublishError.h"
+#include "SamePath.h"
+#include "WebPlayerPage.h"
+
+#include "base/Os.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
+
+#include <algorithm>
+
+const char kWebPlayerFolder[] = "quirebook-web/";
+
+namespace {
+
+const char kEmulatorScript[] = "ruffle.js";
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        return folder + name;
+    return folder + "\\" + name; // both backends take '\'
+}
+
+bool HasExtension(const std::string& name, const char* ext) {
+    return CompareText(ExtractFileExt(name), ext) == 0;
+}
+
+bool IsLicence(const std::string& name) {
+    std::string upper = UpperCase(name);
+    for (const char* start : {"LICENSE", "LICENCE", "COPYING", "NOTICE"})
+        if (upper.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// Source maps serve debugging only; they would double the payload's scripts.
+bool IsWanted(const Os::DirEntry& e) {
+    return !e.isDirectory && !e.isLink && !HasExtension(e.name, ".map");
+}
+
+// The player unpacks only names with a full stop in them.
+std::string MemberName(const std::string& fileName) {
+    return kWebPlayerFolder + fileName + (fileName.find('.') == std::string::npos ? ".txt" : "");
+}
+
+uint32_t DosTimeOf(const std::string& path) {
+    int64_t age = Os::FileAge(path);
+    return age > 0 ? uint32_t(age) : kEarliestDosDateTime;
+}
+
+[[noreturn]] void Missing(const std::string& emulatorDir, const std::string& what) {
+    throw EPublishError("the web player folder " + emulatorDir + " has no " + what +
+                        " (./dev build installs the emulator there; --web-player=DIR names "
+                        "another folder)");
+}
+
+bool IsWebPlayerMember(const std::string& name) {
+    std::string folder(kWebPlayerFolder);
+    return CompareText(name.substr(0, folder.size()), folder) == 0;
+}
+
+} // namespace
+
+std::string DefaultEmulatorFolder() {
+    return ExtractFilePath(Os::ModuleFileName()) +
+           "..\\web-player\\node_modules\\@ruffle-rs\\ruffle";
+}
+
+std::string DefaultBookTitle(const std::string& bookDir) {
+    std::string name = ExtractFileName(NormalizedPath(bookDir));
+    return name.empty() ? "Quirebook" : name;
+}
+
+TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title) {
+    AddEmulator(emulatorDir);
+    // The page's time stamp is the emulator script's: the same inputs give the same book.
+    uint32_t time = DosTimeOf(Join(emulatorDir, kEmulatorScript));
+    AddPage("index.html", WebPlayerPage(title), time);
+    AddPage("quirebook.js", WebPlayerScript(), time);
+    std::sort(FFiles.begin(), FFiles.end(),
+              [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
+}
+
+void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
+    std::vector<Os::DirEntry> entries;
+    if (!Os::ListFolder(emulatorDir, entries))
+        Missing(emulatorDir, "files (it cannot be read)");
+    bool script = false, module = false, licence = false;
+    for (const Os::DirEntry& e : entries) {
+        if (!IsWanted(e))
+            continue;
+        std::string path = Join(emulatorDir, e.name);
+        int32_t attributes = Os::FileGetAttr(path);
+        if (attributes < 0)
+            throw EPublishError("cannot read the attributes of " + path);
+        FFiles.push_back(
+            BookFile{MemberName(e.name), path, DosTimeOf(path), StoredAttributes(attributes)});
+        script = script || CompareText(e.name, kEmulatorScript) == 0;
+        module = module || HasExtension(e.name, ".wasm");
+        licence = licence || IsLicence(e.name);
+    }
+    if (!script)
+        Missing(emulatorDir, kEmulatorScript);
+    if (!module)
+        Missing(emulatorDir, "WebAssembly module (.wasm)");
+    if (!licence)
+        Missing(emulatorDir, "licence file");
+}
+
+void TWebPlayer::AddPage(const std::string& name, const std::string& text, uint32_t time) {
+    std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(name, ""));
+    FPages.push_back(std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(name))));
+    const std::string& path = FPages.back()->Path();
+    {
+        TFileStream file(path, fmCreate); // closed before the publisher opens it
+        file.WriteBuffer(text.data(), int32_t(text.size()));
+    }
+    FFiles.push_back(BookFile{kWebPlayerFolder + name, path, time, StoredAttributes(0)});
+}
+
+void AddWebPlayer(std::vector<BookFile>& book, const std::vector<BookFile>& web) {
+    for (const BookFile& f : book)
+        if (IsWebPlayerMember(f.name))
+            throw EPublishError("the book already has a folder " +
+                                f.name.substr(0, sizeof kWebPlayerFolder - 2) +
+                                "; --web-player adds its own there");
+    book.insert(book.end(), web.begin(), web.end());
+}
