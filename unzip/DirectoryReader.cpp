@@ -5,6 +5,7 @@
 
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/Percent.h"
 
 // Marks the component as reading for the lifetime of the object; the naming
 // of split parts looks at the mark.
@@ -329,12 +330,16 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
             Os::PumpMessages();
         TZipHeaderInfo* entry = n.get();
         FCatalogue->Add(n.release());
-        int64_t skip = entry->CompressedSize64() + entry->LocalExtraLength +
-                       (entry->HasDataDescriptor() ? 16 : 0);
-        // A size that would not move forward (hostile Zip64 values) ends the scan.
-        if (entry->CompressedSize64() < 0 || s->Position() + skip <= start)
+        // A size that would not move forward (hostile Zip64 values) ends the
+        // scan. Sums near 2^63 are clamped; a seek that far fails.
+        if (entry->CompressedSize64() < 0)
             break;
-        s->Seek(skip, soCurrent);
+        const int64_t tail = entry->LocalExtraLength + (entry->HasDataDescriptor() ? 16 : 0);
+        const int64_t next =
+            ClampedSum(s->Position(), ClampedSum(entry->CompressedSize64(), tail));
+        if (next <= start)
+            break;
+        s->Seek(next, soBeginning);
     }
     FEndCentral.SetDiskNumber(0);
     FCurrentDisk = 0;

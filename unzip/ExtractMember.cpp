@@ -6,6 +6,7 @@
 #include "base/DateTime.h"
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/Percent.h"
 #include "unzip/ZipFormat.h"
 
 #include <algorithm>
@@ -15,8 +16,11 @@
 namespace {
 
 // A folder component that Windows would resolve to the parent: "..", and the
-// same with trailing dots or spaces, which Windows strips from names.
-bool IsParentComponent(const std::string& c) {
+// same with trailing dots or spaces, which Windows strips from names. What
+// follows a ':' names a stream of it: NTFS takes '..:$I30:$INDEX_ALLOCATION'
+// for the parent's index, so only the part before the ':' counts.
+bool IsParentComponent(const std::string& component) {
+    const std::string c = component.substr(0, component.find(':'));
     size_t dots = 0;
     for (char ch : c) {
         if (ch == '.')
@@ -42,9 +46,10 @@ bool HasParentComponent(const std::string& folder) {
 
 // Where the member's encryption header or data begins: behind its local
 // header, in the part that holds that header.
+// Clamped: a hostile Zip64 offset may lie near 2^63, and a seek there fails.
 int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
-    return e.RelativeOffset64() + 30 + ZipFormat::Get16(LocalHeader + 26) +
-           ZipFormat::Get16(LocalHeader + 28);
+    return ClampedSum(e.RelativeOffset64(), 30 + ZipFormat::Get16(LocalHeader + 26) +
+                                                ZipFormat::Get16(LocalHeader + 28));
 }
 
 } // namespace
@@ -55,6 +60,10 @@ void TUnZipper::ExtractMember(int32_t Index) {
     FCurrentEntry->OEMConvertMode = OEMConvert;
     FCurrentEntry->Assign(FSortedView->Entry(Index));
     TZipHeaderInfo& e = *FCurrentEntry;
+    // A negative stated size (a hostile Zip64 value) means no data; the
+    // counts taken from it below would overflow near -2^63.
+    if (e.CompressedSize64() < 0)
+        e.SetCompressedSize64(0);
     const std::string storedPath = e.Directory() + e.FileName();
 
     if (!e.FileName().empty()) {
@@ -121,7 +130,8 @@ void TUnZipper::SkipArchiveBytes(int64_t Count) {
 void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t Index) {
     if (OnSkippingFile)
         OnSkippingFile(this, Reason, FName, Index, FRun.Retry);
-    FRun.TotalUncompressed -= FCurrentEntry->UncompressedSize64();
+    FRun.TotalUncompressed =
+        ClampedDifference(FRun.TotalUncompressed, FCurrentEntry->UncompressedSize64());
 }
 
 // The encryption header check with the OnBadPassword retries; false when the
@@ -231,8 +241,9 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         // An encryption header that ran over the end of the part has left the
         // stream at the data, in the next part.
         if (FEndCentral.DiskNumber() == 0 || uint32_t(FCurrentDisk) == e.DiskNumberStart32())
-            FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader) + (e.IsEncrypted() ? 12 : 0),
-                                 soBeginning);
+            FArchiveStream->Seek(
+                ClampedSum(LocalHeaderEnd(e, FLocalHeader), e.IsEncrypted() ? 12 : 0),
+                soBeginning);
         switch (e.CompressionMethod) {
         case 0: CopyStored(); break;
         case 1: UnshrinkMember(); break;

@@ -3,6 +3,7 @@
 #include "unzip/UnZipper.h"
 
 #include "base/Os.h"
+#include "unzip/Percent.h"
 #include "unzip/Wildcard.h"
 
 int32_t TUnZipper::UnZip() {
@@ -79,7 +80,8 @@ void TUnZipper::SelectMembers() {
                 entry.Chosen = WildcardMatch(FFilesList.Strings(p), path);
         }
         if (entry.Chosen) {
-            FRun.TotalUncompressed += entry.UncompressedSize64();
+            FRun.TotalUncompressed =
+                ClampedSum(FRun.TotalUncompressed, entry.UncompressedSize64());
             ++FRun.ChosenCount;
         }
     }

@@ -2,6 +2,8 @@
 // shift-and-add long division, so no intermediate exceeds 2 * total.
 #include "unzip/Percent.h"
 
+#include <limits>
+
 int32_t PercentOf(int64_t done, int64_t total) {
     if (total <= 0 || done <= 0)
         return 0; // a negative done is no progress, not a negative percentage
@@ -30,4 +32,24 @@ int32_t PercentOf(int64_t done, int64_t total) {
     if (twice > t || (twice == t && (quotient & 1)))
         ++quotient;
     return int32_t(quotient);
+}
+
+int64_t ClampedSum(int64_t a, int64_t b) {
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    constexpr int64_t least = std::numeric_limits<int64_t>::min();
+    if (b > 0 && a > most - b)
+        return most;
+    if (b < 0 && a < least - b)
+        return least;
+    return a + b;
+}
+
+int64_t ClampedDifference(int64_t a, int64_t b) {
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    constexpr int64_t least = std::numeric_limits<int64_t>::min();
+    if (b < 0 && a > most + b)
+        return most;
+    if (b > 0 && a < least + b)
+        return least;
+    return a - b;
 }

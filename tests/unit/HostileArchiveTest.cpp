@@ -373,6 +373,21 @@ TEST_F(HostileArchiveTest, PathTooLongForTheSystemIsRefusedNotCutShort) {
     EXPECT_TRUE(inside.empty());
 }
 
+// NTFS takes '..:$I30:$INDEX_ALLOCATION' (the parent's index stream) for the
+// parent folder; the '..' rule looks at the part before the ':' now.
+TEST_F(HostileArchiveTest, ParentNamedByItsIndexStreamCountsAsParent) {
+    ZipBuilder b;
+    b.AddStored("..:$I30:$INDEX_ALLOCATION/x.txt", "x");
+    b.AddStored("a/..::$INDEX_ALLOCATION/../y.txt", "y");
+
+    EXPECT_EQ(0, Extract(b.Build()));
+
+    EXPECT_EQ((std::vector<Skip>{Skip(skipCannotCreate, "..:$I30:$INDEX_ALLOCATION\\x.txt"),
+                                 Skip(skipCannotCreate, "a\\..::$INDEX_ALLOCATION\\..\\y.txt")}),
+              skips);
+    EXPECT_EQ(outsideBefore, Outside());
+}
+
 // --- cut and flipped archives ----------------------------------------------------
 
 namespace {
@@ -653,4 +668,75 @@ TEST_F(HostileArchiveTest, LegacyMemberStating2GiBOnAFewBytesIsGivenUpEarly) {
     for (const Case& c : cases)
         EXPECT_FALSE(Os::FileExists(Out(c.name))) << c.name;
     EXPECT_EQ("after", ReadFileBytes(Out("after.txt")));
+}
+
+// --- sizes at the edge of 64 bits ---------------------------------------------------
+
+// The run adds up the stated sizes of its members for the total progress;
+// two members stating 2^63 - 1 bytes each must not overflow that sum
+// (undefined behaviour for a signed 64-bit count).
+TEST_F(HostileArchiveTest, StatedSizesNearTwoToThe63DoNotOverflowTheRunTotal) {
+    ZipBuilder b;
+    std::vector<ZipMember> members;
+    for (const char* name : {"first.bin", "second.bin", "third.bin"}) {
+        members.push_back(Claims4GiB(name, 0, "x"));
+        b.Add(members.back());
+    }
+    b.AddStored("after.txt", "after");
+    std::string bytes = b.Build();
+    for (int i = 0; i < 3; ++i) {
+        const size_t values = b.CentralOffset(i) + 46 + members[size_t(i)].name.size() + 4;
+        PutLe64(bytes, values, uint64_t(INT64_MAX));
+    }
+    std::vector<int32_t> percents;
+    z.OnTotalPercentDone = [&](TUnZipper*, int32_t p) { percents.push_back(p); };
+
+    EXPECT_EQ(1, Extract(bytes));
+
+    EXPECT_EQ("after", ReadFileBytes(Out("after.txt")));
+    for (int32_t p : percents) {
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 100);
+    }
+}
+
+// Every Zip64 value of the central record (sizes and offset) set to the
+// values at the edges of the signed and unsigned 64-bit ranges, for a
+// stored, a deflated and an encrypted member, with and without a rebuild
+// from the local headers: each run ends in a designed outcome, and no
+// arithmetic on the values overflows (the sanitizer build checks that).
+TEST_F(HostileArchiveTest, Zip64ValuesAtTheEdgesEndInADesignedOutcome) {
+    const uint64_t edges[] = {uint64_t(INT64_MAX), uint64_t(INT64_MAX) - 11,
+                              uint64_t(INT64_MIN), uint64_t(INT64_MIN) + 11,
+                              ~uint64_t(0),        ~uint64_t(0) - 11,
+                              uint64_t(1) << 32};
+    ZipMember stored = Claims4GiB("s.bin", 0, "stored"),
+              deflated = Claims4GiB("d.bin", 8, "deflated"),
+              secret = Claims4GiB("e.bin", 0, "encrypted");
+    secret.password = kPassword;
+    for (const ZipMember& m : {stored, deflated, secret}) {
+        ZipBuilder b;
+        b.Add(m);
+        const std::string whole = b.Build();
+        for (int field = 0; field < 3; ++field) {
+            for (uint64_t value : edges) {
+                SCOPED_TRACE(m.name + Format(" field %d value %x%x",
+                                             {field, int(value >> 32), int(uint32_t(value))}));
+                std::string bytes = whole;
+                PutLe64(bytes, CentralZip64Values(b, m) + 8 * size_t(field), value);
+                // Also as a local header only: without its end record the
+                // archive is rebuilt from the local header's Zip64 block.
+                std::string local = bytes.substr(0, b.CentralStart());
+                PutLe64(local, b.LocalOffset(0) + 30 + m.name.size() + 4 + 8 * size_t(field % 2),
+                        value);
+                z.OnInCompleteZip = nullptr; // izAssumeBad stands: the rebuild
+                z.IncompleteZipMode = izAssumeBad;
+                for (const std::string& archive : {bytes, local}) {
+                    Extract(archive);
+                    ASSERT_EQ(outsideBefore, Outside());
+                    RemoveTree(dest);
+                }
+            }
+        }
+    }
 }

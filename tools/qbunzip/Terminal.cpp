@@ -80,9 +80,11 @@ bool AskHidden(const std::string& question, std::string& answer) {
     if (!InputIsTerminal())
         return false;
     EndProgress();
+    // Echo goes off before the question shows: an answer typed as soon as it
+    // appears must neither be echoed nor flushed away by the mode change.
+    NoEcho quiet;
     std::fprintf(stderr, "%s", question.c_str());
     std::fflush(stderr);
-    NoEcho quiet;
     return static_cast<bool>(std::getline(std::cin, answer));
 }
 
