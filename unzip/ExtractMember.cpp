@@ -336,6 +336,9 @@ void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Decode
     } else if (OnBadCRC) {
         OnBadCRC(this, int32_t(FRunningCRC), int32_t(e.CRC32), Index);
     }
+    // The stored attributes were applied after decoding; a read-only one
+    // would keep the failed file from being deleted.
+    Os::FileSetAttr(FName, Os::faArchive);
     Os::DeleteFile(FName);
 }
 

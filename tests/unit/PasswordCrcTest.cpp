@@ -97,3 +97,23 @@ TEST_F(PasswordCrcTest, UnchangedPasswordOrNoHandlerSkipsAndDeletesTheFile) {
         }
     }
 }
+
+// A read-only member that fails goes too: its attributes were applied before
+// the judgement, and a read-only file would otherwise survive as garbage.
+TEST_F(PasswordCrcTest, FailedReadOnlyMemberIsDeleted) {
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        ZipBuilder b;
+        const std::string plain = TestText(4000, 5);
+        const uint8_t check = v.descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(ZlibCrc(plain) >> 24);
+        ZipMember m = RawEncryptedMember("ro.txt", EncryptedBytes(plain, "right", v.method, check),
+                                         plain, v.method, v.descriptor);
+        m.externalAttributes = 0x21; // read-only, archive
+        b.Add(m);
+        z.SetPassword(ChancePasswords("right", check, 1)[0]);
+        z.OnBadPassword = nullptr;
+        EXPECT_EQ(0, Run(b));
+        EXPECT_FALSE(OutExists("ro.txt"));
+        RemoveTree(dest);
+    }
+}
