@@ -66,7 +66,7 @@ class Book extends Sprite {
         var book = Xml.parse(text).firstElement();
         title.text = book.get("title");
         for (page in book.elementsNamed("page"))
-            pages.push(new PageEntry(CONTENT + page.get("image"), CONTENT + page.get("thumb"), page.get("title")));
+            pages.push(new PageEntry(CONTENT + page.get("image"), CONTENT + page.get("thumb")));
         if (pages.length == 0) {
             counter.text = "the book has no pages";
             return;
@@ -115,14 +115,12 @@ class Book extends Sprite {
 class PageEntry {
     public var imageUrl:String;
     public var thumbUrl:String;
-    public var title:String;
     public var image:flash.display.BitmapData;
     public var thumb:flash.display.BitmapData;
 
-    public function new(imageUrl, thumbUrl, title) {
+    public function new(imageUrl, thumbUrl) {
         this.imageUrl = imageUrl;
         this.thumbUrl = thumbUrl;
-        this.title = title;
     }
 
     public function load(done:Void->Void) {
@@ -178,10 +176,10 @@ class Arrow extends Sprite {
 }
 
 // The page on show. A turn lays the new page under a copy of the old one,
-// which folds away towards the spine (forward), or lays the new page over
+// which folds away towards the left edge (forward), or lays the new page over
 // the old one and unfolds it from there (back). A drag that starts on a
-// lower corner folds the page with the pointer; let go past the middle it
-// turns, else it falls back.
+// lower corner turns the page when it is let go a quarter of the page's
+// width or more towards the other side.
 class PageView extends Sprite {
     public static inline var LEFT = 200;
     public static inline var TOP = 110;
