@@ -10,6 +10,9 @@
 
 TMainForm* MainForm = nullptr;
 
+const char TMainForm::kNoPlayerLine[] =
+    "This book needs the Flash Player, which is not installed on this computer.";
+
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
     FClasses.Register<TFlashHost>("TFlashHost");
     RegisterField("Panel1", Panel1);
@@ -81,8 +84,13 @@ void TMainForm::SetMovie(const std::string& path) {
     FlashHost1->SetMovie(path);
 }
 
+// Without a usable control the book goes to the browser when it carries the
+// web player; else the panel says why nothing plays, and the window stays.
 void TMainForm::Play() {
     FlashHost1->Play();
-    if (!FlashHost1->PlayerActive())
-        FWebFallback.Open(FWorkFolder, Panel1); // nothing happens for a book without the web player
+    if (FlashHost1->PlayerActive() || FWebFallback.Open(FWorkFolder, Panel1) || FNoPlayer)
+        return;
+    FNoPlayer = std::make_unique<TNotice>(nullptr, kNoPlayerLine);
+    FNoPlayer->SetParent(Panel1);
+    FNoPlayer->HandleNeeded();
 }

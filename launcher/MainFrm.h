@@ -3,19 +3,26 @@
 // control FlashHost1 inside it. Showing the form maximises it and prepares
 // and starts the book; closing it removes the working folder. Without a
 // usable control, a book carrying the web player opens in the browser
-// (TWebFallback), whose server closing stops first.
+// (TWebFallback), whose server closing stops first; a book without it shows
+// the line kNoPlayerLine in the panel.
 #pragma once
 
 #include "gui/Forms.h"
 #include "gui/Panel.h"
 #include "launcher/FlashHost.h"
+#include "launcher/Notice.h"
 #include "launcher/PlayBook.h"
 #include "launcher/WebFallback.h"
 
+#include <memory>
 #include <string>
 
 class TMainForm : public TForm, private TBookSite {
   public:
+    // What the panel says when no usable Flash control is installed and the
+    // book carries no web player.
+    static const char kNoPlayerLine[];
+
     explicit TMainForm(TComponent* AOwner);
     const char* ClassName() const override { return "TMainForm"; }
     void Loaded() override; // raises EReadError when a component is missing
@@ -47,6 +54,8 @@ class TMainForm : public TForm, private TBookSite {
     std::string FWorkFolder;
     // The book in the web browser, where no usable control is installed.
     TWebFallback FWebFallback;
+    // The line that says why nothing plays, where nothing can.
+    std::unique_ptr<TNotice> FNoPlayer;
 };
 
 // The one main form, filled in when the application creates it.

@@ -1,7 +1,7 @@
 #include "launcher/WebFallback.h"
 
 #include "launcher/BookServer.h"
-#include "launcher/WebNotice.h"
+#include "launcher/Notice.h"
 
 #include "base/Format.h"
 #include "base/Os.h"
@@ -9,6 +9,8 @@
 #include <shellapi.h>
 
 const char TWebFallback::kPage[] = "quirebook-web/index.html";
+const char TWebFallback::kLine[] = "This book is open in your web browser.";
+const char TWebFallback::kButton[] = "Open it again";
 
 namespace {
 
@@ -37,10 +39,10 @@ bool TWebFallback::Open(const std::string& WorkFolder, TWinControl* Panel) {
     server->Start();
     FUrl = server->Url(kPage);
     FServer = std::move(server);
-    FNotice = std::make_unique<TWebNotice>(nullptr, [this] { OpenBrowser(); });
+    FNotice = std::make_unique<TNotice>(nullptr, kLine, kButton, [this] { OpenBrowser(); });
     FNotice->SetParent(Panel);
     FNotice->HandleNeeded();
-    FNotice->SetFocus();
+    FNotice->FocusButton();
     OpenBrowser();
     return true;
 }
@@ -72,6 +74,6 @@ void TWebFallback::Stop() {
 bool TWebFallback::FocusNotice() {
     if (!FNotice)
         return false;
-    FNotice->SetFocus();
+    FNotice->FocusButton();
     return true;
 }

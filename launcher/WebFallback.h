@@ -2,7 +2,7 @@
 // the book carries quirebook-web/index.html (qbpublish --web-player), the
 // working folder is served on 127.0.0.1 by a server on a thread of its own,
 // the reader's default browser opens the page, and the panel shows the
-// notice (TWebNotice) whose button opens the page again. A book without the
+// notice (TNotice) whose button opens the page again. A book without the
 // web player gets none of it: the window stays as it was.
 //
 // Error policy: Open raises ENetError when the server cannot start and
@@ -20,11 +20,13 @@
 QB_DECLARE_EXCEPTION(EWebBrowserError, Exception)
 
 class TBookServer;
-class TWebNotice;
+class TNotice;
 
 class TWebFallback {
   public:
-    static const char kPage[]; // "quirebook-web/index.html", relative to the working folder
+    static const char kPage[];   // "quirebook-web/index.html", relative to the working folder
+    static const char kLine[];   // the notice: "This book is open in your web browser."
+    static const char kButton[]; // its button: "Open it again"
 
     TWebFallback();
     ~TWebFallback();
@@ -46,6 +48,6 @@ class TWebFallback {
 
   private:
     std::unique_ptr<TBookServer> FServer;
-    std::unique_ptr<TWebNotice> FNotice;
+    std::unique_ptr<TNotice> FNotice;
     std::string FUrl;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Generates the sample book in samples/book: a small book shaped like a real
-one (a movie "main.swf", page images, thumbnails, XML data and a sound).
+"""Generates the sample book's data in samples/book: page images,
+thumbnails, the page list and the sounds. The movie main.swf is built from
+samples/movie by ./dev build and is not written here.
 
 Everything is computed from fixed numbers and a seeded generator, so a run
 rewrites the committed files byte for byte.
@@ -19,193 +20,9 @@ import zlib
 
 PAGE_COUNT = 20
 STAGE_W, STAGE_H = 800, 600          # pixels
-TWIPS = 20                           # twips per pixel
+MOVIE = "main.swf"                   # built from samples/movie, not generated here
 BACKGROUND = (0x3A, 0x6E, 0xA5)      # the movie's stage colour
 SEED = 20240611
-
-
-# --- SWF ------------------------------------------------------------------------
-
-class Bits:
-    """Big-endian bit writer for the bit-packed SWF structures."""
-
-    def __init__(self):
-        self.bits = []
-
-    def ub(self, value, n):
-        assert 0 <= value < (1 << n) or n == 0 and value == 0, (value, n)
-        self.bits += [(value >> (n - 1 - i)) & 1 for i in range(n)]
-
-    def sb(self, value, n):
-        assert -(1 << (n - 1)) <= value < (1 << (n - 1)), (value, n)
-        self.ub(value & ((1 << n) - 1), n)
-
-    def bytes(self):
-        padded = self.bits + [0] * (-len(self.bits) % 8)
-        return bytes(int("".join(map(str, padded[i:i + 8])), 2) for i in range(0, len(padded), 8))
-
-
-def signed_bits(*values):
-    """Bits that hold every value as a signed number (at least 1)."""
-    n = 1
-    for v in values:
-        while not -(1 << (n - 1)) <= v < (1 << (n - 1)):
-            n += 1
-    return n
-
-
-def rect(xmin, xmax, ymin, ymax):
-    b = Bits()
-    n = signed_bits(xmin, xmax, ymin, ymax)
-    b.ub(n, 5)
-    for v in (xmin, xmax, ymin, ymax):
-        b.sb(v, n)
-    return b.bytes()
-
-
-def matrix(tx, ty):
-    b = Bits()
-    b.ub(0, 1)  # no scale
-    b.ub(0, 1)  # no rotation
-    n = signed_bits(tx, ty)
-    b.ub(n, 5)
-    b.sb(tx, n)
-    b.sb(ty, n)
-    return b.bytes()
-
-
-def tag(code, body):
-    if len(body) < 0x3F:
-        return struct.pack("<H", (code << 6) | len(body)) + body
-    return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
-
-
-def swf_string(text):
-    return text.encode("ascii") + b"\0"
-
-
-def shape_records(moves, edges):
-    """A shape with one solid fill (fill style 1 as FillStyle1): a move to the
-    start, then edges ('line', dx, dy) or ('curve', cx, cy, ax, ay)."""
-    b = Bits()
-    x, y = moves
-    # Style change: new FillStyle1 and a move.
-    b.ub(0, 1)                  # TypeFlag: non-edge
-    b.ub(0, 1)                  # StateNewStyles
-    b.ub(0, 1)                  # StateLineStyle
-    b.ub(1, 1)                  # StateFillStyle1
-    b.ub(0, 1)                  # StateFillStyle0
-    b.ub(1, 1)                  # StateMoveTo
-    n = signed_bits(x, y)
-    b.ub(n, 5)
-    b.sb(x, n)
-    b.sb(y, n)
-    b.ub(1, 1)                  # FillStyle1 = 1 (NumFillBits = 1)
-    for e in edges:
-        b.ub(1, 1)              # TypeFlag: edge
-        if e[0] == "line":
-            dx, dy = e[1], e[2]
-            n = max(signed_bits(dx, dy), 2)
-            b.ub(1, 1)          # StraightFlag
-            b.ub(n - 2, 4)
-            b.ub(1, 1)          # GeneralLineFlag
-            b.sb(dx, n)
-            b.sb(dy, n)
-        else:
-            values = e[1:]
-            n = max(signed_bits(*values), 2)
-            b.ub(0, 1)          # curved
-            b.ub(n - 2, 4)
-            for v in values:
-                b.sb(v, n)
-    b.ub(0, 6)                  # EndShapeRecord
-    return b.bytes()
-
-
-def define_shape(shape_id, bounds, colour, start, edges):
-    body = struct.pack("<H", shape_id) + rect(*bounds)
-    body += bytes([1, 0x00]) + bytes(colour)   # one solid fill style
-    body += bytes([0])                          # no line styles
-    body += bytes([(1 << 4) | 0])               # NumFillBits 1, NumLineBits 0
-    body += shape_records(start, edges)
-    return tag(2, body)
-
-
-def rectangle_shape(shape_id, w, h, colour):
-    """A w x h rectangle (twips) with its top left corner at the origin,
-    drawn clockwise on screen so that FillStyle1 is the inside."""
-    edges = [("line", w, 0), ("line", 0, h), ("line", -w, 0), ("line", 0, -h)]
-    return define_shape(shape_id, (0, w, 0, h), colour, (0, 0), edges)
-
-
-def circle_shape(shape_id, r, colour):
-    """A circle of radius r (twips) around the origin from eight quadratic
-    curves; deltas come from rounded absolute points, so the path closes exactly."""
-    points = []
-    k = r / math.cos(math.pi / 8)
-    for i in range(8):
-        a0, am = i * math.pi / 4, (i + 0.5) * math.pi / 4
-        points.append(((round(k * math.cos(am)), round(k * math.sin(am))),
-                       (round(r * math.cos(a0 + math.pi / 4)), round(r * math.sin(a0 + math.pi / 4)))))
-    x, y = r, 0
-    edges = []
-    for (cx, cy), (ax, ay) in points:
-        edges.append(("curve", cx - x, cy - y, ax - cx, ay - cy))
-        x, y = ax, ay
-    return define_shape(shape_id, (-r, r, -r, r), colour, (r, 0), edges)
-
-
-def place(depth, char_id, x, y):
-    return tag(26, bytes([0x06]) + struct.pack("<HH", depth, char_id) + matrix(x, y))
-
-
-def device_font(font_id, name):
-    """DefineFont2 without glyphs: text in it is drawn with the system's font."""
-    body = struct.pack("<H", font_id)
-    body += bytes([0x04])                    # FontFlagsWideCodes (required from version 6)
-    body += bytes([1])                       # language: Latin
-    body += bytes([len(name)]) + name.encode("ascii")
-    body += struct.pack("<H", 0)             # no glyphs
-    body += struct.pack("<H", 2)             # CodeTableOffset: just past itself
-    return tag(48, body)
-
-
-def edit_text(char_id, bounds, font_id, height, colour, text):
-    body = struct.pack("<H", char_id) + rect(*bounds)
-    body += bytes([0x80 | 0x08 | 0x04 | 0x01])   # HasText ReadOnly HasTextColor HasFont
-    body += bytes([0x20 | 0x10])                  # HasLayout NoSelect (device font)
-    body += struct.pack("<HH", font_id, height)
-    body += bytes(colour) + bytes([0xFF])         # RGBA
-    body += bytes([2]) + struct.pack("<HHHh", 0, 0, 0, 40)  # centred
-    body += swf_string("")                        # no variable
-    body += swf_string(text)
-    return tag(37, body)
-
-
-def make_swf():
-    t = TWIPS
-    tags = [
-        tag(69, struct.pack("<I", 0)),            # FileAttributes: no AS3, local file access
-        tag(9, bytes(BACKGROUND)),                # SetBackgroundColor
-        rectangle_shape(1, 640 * t, 440 * t, (0xF4, 0xEF, 0xE1)),   # the open book
-        rectangle_shape(2, 4 * t, 440 * t, (0x8A, 0x6D, 0x3B)),     # its spine
-        circle_shape(3, 24 * t, (0xE8, 0xA3, 0x17)),                # the page-turn buttons
-        device_font(4, "_sans"),
-        edit_text(5, (0, 600 * t, 0, 48 * t), 4, 28 * t, (0xFF, 0xFF, 0xFF),
-                  "Quirebook sample book"),
-        place(1, 1, 80 * t, 100 * t),
-        place(2, 2, 398 * t, 100 * t),
-        place(3, 3, 40 * t, 320 * t),
-        place(4, 3, 760 * t, 320 * t),
-        place(5, 5, 100 * t, 30 * t),
-        tag(1, b""),                              # ShowFrame
-        tag(0, b""),                              # End
-    ]
-    body = rect(0, STAGE_W * t, 0, STAGE_H * t)
-    body += struct.pack("<HH", 24 << 8, 1)        # 24.0 frames per second, one frame
-    body += b"".join(tags)
-    header_length = 8
-    return b"FWS" + bytes([8]) + struct.pack("<I", header_length + len(body)) + body
 
 
 # --- PNG ------------------------------------------------------------------------
@@ -321,7 +138,7 @@ def config_xml():
 
 def book_files():
     rng = random.Random(SEED)
-    files = {"main.swf": make_swf(), "config.xml": config_xml(), "content/book.xml": book_xml()}
+    files = {"config.xml": config_xml(), "content/book.xml": book_xml()}
     for n in range(1, PAGE_COUNT + 1):
         files["content/pages/page%02d.png" % n] = page_image(n, 400, 300, rng)
         files["content/thumbs/thumb%02d.png" % n] = page_image(n, 80, 60, rng)
@@ -339,7 +156,7 @@ def existing_files(root):
 
 
 def check(root, files):
-    problems = sorted(existing_files(root) - set(files))
+    problems = sorted(existing_files(root) - set(files) - {MOVIE})
     problems = ["not generated: " + p for p in problems]
     for name, data in sorted(files.items()):
         path = os.path.join(root, name)

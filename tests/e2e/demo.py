@@ -4,7 +4,8 @@ the stand-in Flash control, saves a screenshot while it plays, closes it
 and tells what happened. Then the same book published with the web player
 runs without any control: the player serves it on 127.0.0.1 and hands the
 page to the browser setting of the demo's prefix, which records it; headless
-Chromium plays that page, and both screenshots are saved beside the first.
+Chromium (default autoplay policy) plays that page and turns the book's
+pages; the window and pages 1 and 2 are saved beside the first screenshot.
 
     tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
 """
@@ -84,7 +85,7 @@ def run(ctx, shot):
     return code == 0 and gone and not player.boxes
 
 
-def run_web(ctx, window_shot, page_shot):
+def run_web(ctx, window_shot, page_shots):
     """The fallback: no control, the page in headless Chromium."""
     say()
     say("The same book published with the web player (qbpublish --web-player), without any Flash control:")
@@ -110,8 +111,13 @@ def run_web(ctx, window_shot, page_shot):
     screen.screenshot(ctx.wine.display.name, window_shot)
     say(f"  the player serves its working folder and opened {url}")
     say(f"  its window shows \"{web_flows.NOTICE_LINE}\" and \"{web_flows.NOTICE_BUTTON}\": {window_shot}")
-    web_flows.play_in_chromium(check, url, page_shot)
-    say(f"  headless Chromium played the page: {page_shot}")
+    seen = web_flows.play_in_chromium(check, url, book.payload, page_shots)
+    say(f"  headless Chromium played the page and turned {max(len(seen) - 1, 0)} pages "
+        "(a click on next, the Right key, a drag of the page corner)")
+    for n, shot in enumerate(page_shots[:len(seen)], 1):
+        say(f"  page {n}: {shot}")
+    for note in check.notes:
+        say("  " + note)
     for failure in check.failures:
         say("    - " + failure)
     player.command("close", "closed")
@@ -139,7 +145,8 @@ def main():
     try:
         ctx.start()
         ok = run(ctx, build / "demo" / "window.png")
-        ok = run_web(ctx, build / "demo" / "window-web.png", build / "demo" / "web-player.png") and ok
+        ok = run_web(ctx, build / "demo" / "window-web.png",
+                     [build / "demo" / "web-page1.png", build / "demo" / "web-page2.png"]) and ok
     finally:
         ctx.clean_temp()
         ctx.stop()

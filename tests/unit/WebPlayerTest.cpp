@@ -6,6 +6,7 @@
 #include "tools/qbpublish/Options.h"
 #include "tools/qbpublish/PublishError.h"
 #include "tools/qbpublish/Publisher.h"
+#include "tools/qbpublish/WasmFeatures.h"
 #include "tools/qbpublish/WebPlayerPage.h"
 
 #include "TestSupport.h"
@@ -44,7 +45,33 @@ const std::map<std::string, std::string> kEmulatorFiles = {
     {"LICENSE_MIT", "MIT licence text"},
     {"LICENSE_APACHE", "Apache licence text"},
     {"package.json", "{\"name\": \"emulator\"}"},
+    {"README.md", "# the emulator"},
 };
+
+// A module of the given sections (id, body) after the magic number and version.
+std::string Module(const std::vector<std::pair<int, std::string>>& sections) {
+    std::string m("\0asm\1\0\0\0", 8);
+    for (const auto& s : sections) {
+        m += char(s.first);
+        m += char(0x80 | (s.second.size() & 0x7F)); // sizes in two LEB128 bytes
+        m += char(s.second.size() >> 7);
+        m += s.second;
+    }
+    return m;
+}
+
+// A custom section's body: its name, then the content.
+std::string Custom(const std::string& name, const std::string& content) {
+    return char(name.size()) + name + content;
+}
+
+// A target_features body: "+name" per feature.
+std::string Features(const std::vector<std::string>& names) {
+    std::string s(1, char(names.size()));
+    for (const std::string& n : names)
+        s += '+' + std::string(1, char(n.size())) + n;
+    return s;
+}
 
 // A scratch folder holding an emulator folder and a small book.
 struct WebFixture {
@@ -77,6 +104,10 @@ struct WebFixture {
         return ::Publish(r);
     }
 };
+
+bool HasWasmName(const std::string& name) {
+    return name.size() > 5 && name.compare(name.size() - 5, 5, ".wasm") == 0;
+}
 
 std::vector<std::string> NamesOf(const std::vector<BookFile>& files) {
     std::vector<std::string> names;
@@ -150,7 +181,8 @@ TEST(WebPlayerPage, ScriptPlaysTheBooksMovieFromTheBooksFolder) {
     std::string script = WebPlayerScript();
     for (const char* needed :
          {"new URL(\"../\", document.baseURI)", "book + \"main.swf\"", "scale: \"showAll\"",
-          "letterbox: \"off\"", "base: book", "allowScriptAccess: false", "allowFullscreen: false"})
+          "unmuteOverlay: \"hidden\"", "publicPath: here", "letterbox: \"off\"", "base: book",
+          "allowScriptAccess: false", "allowFullscreen: false"})
         EXPECT_NE(std::string::npos, script.find(needed)) << needed;
 }
 
@@ -162,8 +194,8 @@ TEST(WebPlayerFiles, EmulatorFilesAndPageGoIntoTheFolderWithFullStops) {
     std::vector<std::string> want = {
         "quirebook-web/0123abcd.wasm",   "quirebook-web/LICENSE_APACHE.txt",
         "quirebook-web/LICENSE_MIT.txt", "quirebook-web/core.ruffle.0123abcd.js",
-        "quirebook-web/index.html",      "quirebook-web/package.json",
-        "quirebook-web/quirebook.js",    "quirebook-web/ruffle.js",
+        "quirebook-web/index.html",      "quirebook-web/quirebook.js",
+        "quirebook-web/ruffle.js",
     };
     EXPECT_EQ(want, NamesOf(web.Files()));
     for (const BookFile& file : web.Files())
@@ -172,14 +204,72 @@ TEST(WebPlayerFiles, EmulatorFilesAndPageGoIntoTheFolderWithFullStops) {
         std::string name = "quirebook-web/" + source.first +
                            (source.first.find('.') == std::string::npos ? ".txt" : "");
         const BookFile* member = Find(web.Files(), name);
-        if (source.first == "ruffle.js.map") {
-            EXPECT_EQ(nullptr, member) << "source maps stay out";
+        if (source.first == "ruffle.js.map" || source.first == "package.json" ||
+            source.first == "README.md") {
+            EXPECT_EQ(nullptr, member) << "no browser loads it";
             continue;
         }
         ASSERT_NE(nullptr, member) << name;
         EXPECT_EQ(source.second, ReadFileBytes(member->path)) << name;
         EXPECT_EQ(uint32_t(Os::FileAge(f.emulator + "\\" + source.first)), member->dosDateTime);
         EXPECT_EQ(uint32_t(Os::faArchive), member->attributes);
+    }
+}
+
+TEST(WasmFeatures, TargetFeaturesAreReadAndDamagedModulesGiveNone) {
+    using Names = std::vector<std::string>;
+    std::string code(40, '\x01');
+    std::string features = Custom("target_features", Features({"simd128", "bulk-memory"}));
+    std::string good = Module({{10, code}, {0, Custom("name", "xyz")}, {0, features}});
+    struct Case {
+        const char* what;
+        std::string module;
+        Names want;
+    } cases[] = {
+        {"features after other sections", good, {"simd128", "bulk-memory"}},
+        {"a disallowed feature is not one used",
+         Module({{0, Custom("target_features", std::string("\x02+\x04sign-\x07simd128", 16))}}),
+         {"sign"}},
+        {"no features section", Module({{10, code}, {0, Custom("name", "xyz")}}), {}},
+        {"not a module", "MZ" + good.substr(2), {}},
+        {"cut inside the section", good.substr(0, good.size() - 5), {}},
+        {"section size past the end", good.substr(0, 8) + "\x0a\xff\xff\x7f" + code, {}},
+        {"name longer than its section", Module({{0, "\x7ftarget_features"}}), {}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, WasmTargetFeatures(c.module)) << c.what;
+}
+
+TEST(WebPlayerFiles, OnlyTheModernModuleGoesInWhereThereIsOne) {
+    std::string modern =
+        Module({{0, Custom("target_features", Features({"sign-ext", "simd128"}))}});
+    std::string fallback = Module({{0, Custom("target_features", Features({"sign-ext"}))}});
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> modules; // replacing 0123abcd.wasm
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"modern and fallback",
+         {{"aa.wasm", fallback}, {"bb.wasm", modern}},
+         {"quirebook-web/bb.wasm"}},
+        {"only a fallback", {{"aa.wasm", fallback}}, {"quirebook-web/aa.wasm"}},
+        {"modules that say nothing",
+         {{"aa.wasm", "\0asm"}, {"bb.wasm", "x"}},
+         {"quirebook-web/aa.wasm", "quirebook-web/bb.wasm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WebFixture f;
+        f.Remove("0123abcd.wasm");
+        for (const auto& m : c.modules)
+            WriteFileBytes(f.emulator + "\\" + m.first, m.second);
+        TWebPlayer web(f.emulator, "t");
+        std::vector<std::string> kept;
+        for (const BookFile& file : web.Files())
+            if (HasWasmName(file.name))
+                kept.push_back(file.name);
+        EXPECT_EQ(c.kept, kept);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "PublishError.h"
 #include "SamePath.h"
+#include "WasmFeatures.h"
 #include "WebPlayerPage.h"
 
 #include "base/Os.h"
@@ -34,9 +35,24 @@ bool IsLicence(const std::string& name) {
     return false;
 }
 
-// Source maps serve debugging only; they would double the payload's scripts.
+// Only what a browser loads, and the licences. Source maps serve debugging
+// only (they would double the payload's scripts); the package's README and
+// package.json no browser loads.
 bool IsWanted(const Os::DirEntry& e) {
-    return !e.isDirectory && !e.isLink && !HasExtension(e.name, ".map");
+    return !e.isDirectory && !e.isLink && !HasExtension(e.name, ".map") &&
+           !HasExtension(e.name, ".md") && CompareText(e.name, "package.json") != 0;
+}
+
+// The feature the emulator's modern module needs and its fallback module
+// lacks: every browser released since 2021 runs the modern one, so the
+// fallback (as large again) stays out where a modern module is present.
+const char kModernFeature[] = "simd128";
+
+bool IsModernModule(const std::string& path) {
+    for (const std::string& feature : WasmTargetFeaturesOfFile(path))
+        if (feature == kModernFeature)
+            return true;
+    return false;
 }
 
 // The player unpacks only names with a full stop in them.
@@ -86,9 +102,18 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
     std::vector<Os::DirEntry> entries;
     if (!Os::ListFolder(emulatorDir, entries))
         Missing(emulatorDir, "files (it cannot be read)");
+    std::vector<std::string> modern;
+    for (const Os::DirEntry& e : entries)
+        if (IsWanted(e) && HasExtension(e.name, ".wasm") &&
+            IsModernModule(Join(emulatorDir, e.name)))
+            modern.push_back(e.name);
     bool script = false, module = false, licence = false;
     for (const Os::DirEntry& e : entries) {
         if (!IsWanted(e))
+            continue;
+        bool fallbackModule = HasExtension(e.name, ".wasm") && !modern.empty() &&
+                              std::find(modern.begin(), modern.end(), e.name) == modern.end();
+        if (fallbackModule)
             continue;
         std::string path = Join(emulatorDir, e.name);
         int32_t attributes = Os::FileGetAttr(path);

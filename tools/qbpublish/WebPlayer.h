@@ -1,7 +1,9 @@
 // qbpublish --web-player: the members that let a book play in a web browser
 // where no Flash control is installed. They all go into the folder
-// quirebook-web/ of the payload: the web emulator's files (its scripts, its
-// WebAssembly modules and its licence files) and a page of our own,
+// quirebook-web/ of the payload: the web emulator's files (its scripts, the
+// WebAssembly module current browsers run, its licence files; not its
+// fallback module for browsers without SIMD and the other newer WebAssembly
+// features, nor its documentation) and a page of our own,
 // index.html, that plays ../main.swf. Every name keeps a full stop, so the
 // player's "*.*" unpacks it: a licence file named without one gets ".txt".
 #pragma once

@@ -25,15 +25,46 @@ html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background:
 )html";
 
 const char kScript[] = R"js(// Starts the book's movie in the web emulator, filling the window. The
-// settings follow the ones the Quirebook player gives the Flash control.
+// settings follow the ones the Quirebook player gives the Flash control; the
+// book shows at once, with nothing over it, and the reader's first click
+// already reaches the movie.
 "use strict";
 (function () {
     // The book's folder: the movie and every file it loads live there.
     var book = new URL("../", document.baseURI).href;
+    // This page's folder, which holds the emulator's own files.
+    var here = new URL("./", document.baseURI).href;
+
+    // True where the graphics adapter is software only (virtual machines,
+    // remote desktops): there the emulator's accelerated renderers open a
+    // dialog about it on the first pointer move, which swallows the first
+    // click. Its canvas renderer has none; elsewhere the faster default stays.
+    function softwareGraphics() {
+        try {
+            var canvas = document.createElement("canvas");
+            var strict = { failIfMajorPerformanceCaveat: true };
+            if (!(canvas.getContext("webgl2", strict) || canvas.getContext("webgl", strict)))
+                return true;
+            var gl = document.createElement("canvas").getContext("webgl");
+            var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+            var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+            return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name);
+        } catch (e) {
+            return true;
+        }
+    }
+
     window.RufflePlayer = window.RufflePlayer || {};
     window.RufflePlayer.config = {
         polyfills: false,          // nothing on the page to replace
         autoplay: "on",
+        unmuteOverlay: "hidden",   // sound starts with the first click instead
+        splashScreen: false,
+        warnOnUnsupportedContent: false,
+        showSwfDownload: false,
+        favorFlash: false,
+        publicPath: here,          // the emulator's modules come from this server only
+        upgradeToHttps: false,
         scale: "showAll",
         letterbox: "off",          // margins in the movie's background colour, as the control draws them
         quality: "high",
@@ -43,6 +74,8 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
         allowScriptAccess: false,
         base: book                 // relative paths in the movie name files of the book
     };
+    if (softwareGraphics())
+        window.RufflePlayer.config.preferredRenderer = "canvas";
     window.addEventListener("DOMContentLoaded", function () {
         var player = window.RufflePlayer.newest().createPlayer();
         player.id = "book";

@@ -1,5 +1,8 @@
 """Debian's Chromium, headless, steered over its DevTools pipe: loads a page,
-evaluates JavaScript in it and takes screenshots. The pipe (file
+evaluates JavaScript in it, clicks, presses keys, drags, records the
+addresses the page requests and takes screenshots. It runs as a reader's
+browser does: the default autoplay policy, software graphics, nothing
+dismissed. The pipe (file
 descriptors 3 and 4 of the browser, JSON messages ended by a NUL byte)
 needs no WebSocket client and opens no port of its own."""
 import base64
@@ -14,12 +17,12 @@ import time
 
 # Keeps the browser off the network: no updates, no sync, no QUIC, no
 # first-run pages. --no-sandbox is added only for root, who cannot have one.
+# The autoplay policy stays the default one, under which a page opened
+# without a click may not start sound.
 QUIET_FLAGS = [
     "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--no-default-browser-check", "--disable-extensions", "--mute-audio",
-    # The movie starts at once instead of behind a "click to play" overlay.
-    "--autoplay-policy=no-user-gesture-required",
 ]
 START_TIMEOUT = 60      # s, guards against a browser that never answers
 REPLY_TIMEOUT = 60
@@ -64,6 +67,7 @@ class Chromium:
         self._buffer = b""
         self._next_id = 0
         self.console = []       # console messages and exceptions of the page
+        self.requests = []      # the address of every request the page made, in order
         self.session = ""
         try:
             self.session = self._attach()
@@ -116,6 +120,8 @@ class Chromium:
             self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in params["args"]))
         elif method == "Runtime.exceptionThrown":
             self.console.append("exception: " + params["exceptionDetails"].get("text", ""))
+        elif method == "Network.requestWillBeSent":
+            self.requests.append(params["request"]["url"])
 
     def _attach(self):
         targets = self.call("Target.getTargets", session="", timeout=START_TIMEOUT)["targetInfos"]
@@ -126,6 +132,7 @@ class Chromium:
                             session="")["sessionId"]
         self.call("Page.enable", session=session)
         self.call("Runtime.enable", session=session)
+        self.call("Network.enable", session=session)
         return session
 
     # --- what a test does -----------------------------------------------------
@@ -148,6 +155,38 @@ class Chromium:
                 return True
             time.sleep(0.2)
         return bool(self.evaluate(expression))
+
+    def pump(self):
+        """Takes in the events that have arrived (requests, console)."""
+        self.evaluate("true")
+
+    def _mouse(self, kind, x, y, buttons):
+        self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "clickCount": 1,
+                                               "button": "left" if kind != "mouseMoved" else "none",
+                                               "buttons": buttons})
+
+    def click(self, x, y):
+        """The pointer moves to the point, presses and lets go."""
+        self._mouse("mouseMoved", x, y, 0)
+        self._mouse("mousePressed", x, y, 1)
+        self._mouse("mouseReleased", x, y, 0)
+
+    def drag(self, start, end, steps=8):
+        """Presses at start, moves to end in steps with the button held, lets go."""
+        self._mouse("mouseMoved", *start, 0)
+        self._mouse("mousePressed", *start, 1)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i / steps
+            y = start[1] + (end[1] - start[1]) * i / steps
+            self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y,
+                                                   "button": "left", "buttons": 1})
+        self._mouse("mouseReleased", *end, 0)
+
+    def key(self, name, code):
+        """A key pressed and let go: its DOM key name and Windows key code."""
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name,
+                                                 "windowsVirtualKeyCode": code})
 
     def screenshot(self):
         """The page as PNG bytes."""

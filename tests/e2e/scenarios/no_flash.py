@@ -1,11 +1,11 @@
-"""Without a usable Flash control the player shows no message: the window
-stays open, maximised and empty, the book is unpacked all the same, and
-closing removes it. These run last: the first of them removes the
+"""Without a usable Flash control the player shows no message box: the
+window stays open and maximised with one line in it that says why nothing
+plays, the book is unpacked all the same, and closing removes it. These run last: the first of them removes the
 control's registration from the prefix."""
 from harness import expect
 from harness.player import Player
 
-from . import flows
+from . import flows, web_flows
 from . import scenario
 
 
@@ -19,6 +19,7 @@ def unpacked_without_playing(ctx, check, name, book, env=None):
         state = player.state()
         expect.main_window(check, state)
         expect.no_control_window(check, state)
+        web_flows.check_notice(check, ctx, state, web_flows.NO_PLAYER_LINE, None)
         expect.unpacked(check, ctx, player.snapshot(ctx.temp_win), book.payload)
     flows.close_and_finish(ctx, check, player)
     expect.boxes(check, player, [])
@@ -27,7 +28,7 @@ def unpacked_without_playing(ctx, check, name, book, env=None):
     return log
 
 
-@scenario("control reports version 2: treated as missing, no box, window stays open until closed")
+@scenario("control reports version 2: treated as missing, no box, the line, window stays open until closed")
 def old_version(ctx, check):
     ctx.set_flash(True)
     book = flows.published(ctx, "OldFlash")
@@ -35,7 +36,7 @@ def old_version(ctx, check):
     expect.version_read(check, log)
 
 
-@scenario("no Flash control registered: no box, window stays open and maximised until closed")
+@scenario("no Flash control registered: no box, the line, window stays open and maximised until closed")
 def not_registered(ctx, check):
     ctx.set_flash(False)
     book = flows.published(ctx, "NoFlash")

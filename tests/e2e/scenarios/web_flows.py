@@ -5,6 +5,7 @@ in headless Chromium and judged by its pixels, and the notice in the window."""
 import re
 import socket
 import subprocess
+import time
 import urllib.error
 import urllib.request
 from pathlib import Path
@@ -21,22 +22,27 @@ EMULATOR = Path("web-player") / "node_modules" / "@ruffle-rs" / "ruffle"   # in 
 URL_PATTERN = re.compile(r"^http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/quirebook-web/index\.html$")
 NOTICE_LINE = "This book is open in your web browser."
 NOTICE_BUTTON = "Open it again"
+NO_PLAYER_LINE = "This book needs the Flash Player, which is not installed on this computer."
 EMPTY_HOST = (255, 255, 255)         # the host without a control: the window colour
 TITLE = "Quirebook sample book"
 
-# What samples/make_book.py draws on its 800 x 600 stage: points of the
-# stage and the colour there.
+# The sample book's movie (samples/movie) on its 800 x 600 stage: where
+# things stand, in stage pixels.
 STAGE = (800, 600)
 BACKGROUND = (0x3A, 0x6E, 0xA5)
+BUTTON = (0xE8, 0xA3, 0x17)
 STAGE_POINTS = [
     ((20, 20), BACKGROUND, "background"),
-    ((200, 300), (0xF4, 0xEF, 0xE1), "left page"),
-    ((600, 450), (0xF4, 0xEF, 0xE1), "right page"),
-    ((400, 300), (0x8A, 0x6D, 0x3B), "spine"),
-    ((40, 320), (0xE8, 0xA3, 0x17), "left button"),
-    ((760, 320), (0xE8, 0xA3, 0x17), "right button"),
+    ((80, 244), BUTTON, "previous button"),
+    ((720, 244), BUTTON, "next button"),
 ]
-TEXT_BAND = (100, 30, 700, 78)       # where the line of text stands
+NEXT = (720, 268)                    # the next button's centre
+PAGE = (200, 110, 400, 300)          # left, top, width and height of the page on show
+PAPER = (310, 90)                    # a point of every page image with nothing but paper
+PAGE_CORNER = (590, 400)             # the lower right corner of the page, where a drag starts
+DRAG_TO = (250, 400)
+TITLE_BAND = (100, 24, 700, 58)      # where the book's title stands
+TURN_TIMEOUT = 20                    # s, guards against a page that never turns
 VIEWPORT = (1280, 720)               # wider than the stage: margins left and right
 LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
 
@@ -168,38 +174,77 @@ def stage_to_page(point):
     return left + point[0] * scale, top + point[1] * scale
 
 
-def play_in_chromium(check, url, shot=None):
-    """Loads the page, waits for the movie and judges a screenshot; saves
-    it as shot when given. Gives the picture, or None."""
+def page_colour(payload, n):
+    """The paper colour of page n's image, read from the published book."""
+    png = books.stored_members(payload)[f"content\\pages\\page{n:02d}.png"][0]
+    return Picture(png).at(*PAPER)
+
+
+def play_in_chromium(check, url, payload, shots=()):
+    """Loads the page in a browser as a reader's runs (default autoplay
+    policy, software graphics, nothing dismissed) and reads the book: page 1
+    shows, the first click on "next" turns to page 2, the Right key to page
+    3, a drag of the page's corner to page 4. Saves the screenshots of pages
+    1, 2, ... in the files shots names. Gives the pictures of the pages seen."""
+    colours = [page_colour(payload, n) for n in range(1, 5)]
+    check.true("the pages' colours tell them apart",
+               all(not near(a, b) for i, a in enumerate(colours) for b in colours[i + 1:]), str(colours))
+    seen = []
     with Chromium() as browser:
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
         error = browser.navigate(url)
         if not check.eq("page load error", error, ""):
-            return None
+            return seen
         if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
                           "console: " + " | ".join(browser.console[-5:])):
-            return None
+            return seen
         check.eq("page title in the browser", browser.evaluate("document.title"), TITLE)
         metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
         check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE[0])
-        picture = first_drawn(browser)
-        if shot:
-            Path(shot).parent.mkdir(parents=True, exist_ok=True)
-            Path(shot).write_bytes(picture.png)
-    check_drawing(check, picture)
-    return picture
+        steps = [("page 1 at the start", None),
+                 ("page 2 after the first click on next", lambda: browser.click(*stage_to_page(NEXT))),
+                 ("page 3 after the Right key", lambda: browser.key("ArrowRight", 39)),
+                 ("page 4 after a drag of the page corner",
+                  lambda: browser.drag(stage_to_page(PAGE_CORNER), stage_to_page(DRAG_TO)))]
+        for (what, act), colour in zip(steps, colours):
+            if act:
+                act()
+            picture = showing(browser, colour)
+            if not check.true(what, picture is not None,
+                              f"paper colour {page_paper(last_picture(browser))}, want {colour}"):
+                break
+            seen.append(picture)
+            if len(seen) <= len(shots):
+                Path(shots[len(seen) - 1]).parent.mkdir(parents=True, exist_ok=True)
+                Path(shots[len(seen) - 1]).write_bytes(picture.png)
+        browser.pump()
+        requests = list(browser.requests)
+    if seen:
+        check_drawing(check, seen[0])
+    check_requests(check, url, requests)
+    return seen
 
 
-def first_drawn(browser, tries=20):
-    """A screenshot once the stage's background shows (the emulator may need
-    a frame or two after loading); the last one taken when it never does."""
-    for _ in range(tries):
+def page_paper(picture):
+    x, y = stage_to_page((PAGE[0] + PAPER[0], PAGE[1] + PAPER[1]))
+    return picture.at(x, y)
+
+
+def last_picture(browser):
+    return Picture(browser.screenshot())
+
+
+def showing(browser, colour):
+    """A screenshot once the page of this paper colour is on show (a turn
+    takes a few frames); None when it never comes."""
+    deadline = time.monotonic() + TURN_TIMEOUT
+    while time.monotonic() < deadline:
         picture = Picture(browser.screenshot())
-        if near(picture.at(*stage_to_page((20, 20))), BACKGROUND):
+        if near(page_paper(picture), colour):
             return picture
-        browser.evaluate("new Promise(r => requestAnimationFrame(() => r(true)))")
-    return picture
+        time.sleep(0.1)
+    return None
 
 
 def check_drawing(check, picture):
@@ -212,10 +257,25 @@ def check_drawing(check, picture):
     for x in (2, VIEWPORT[0] - 3):
         got = picture.at(x, VIEWPORT[1] // 2)
         check.true(f"margin at x={x}", near(got, BACKGROUND), f"got {got}")
-    left, top = stage_to_page(TEXT_BAND[:2])
-    right, bottom = stage_to_page(TEXT_BAND[2:])
+    left, top = stage_to_page(TITLE_BAND[:2])
+    right, bottom = stage_to_page(TITLE_BAND[2:])
     white = picture.count(left, top, right, bottom, lambda c: min(c) >= 200)
-    check.true("the line of text is drawn (white pixels in its band)", white >= 200, f"{white} white pixels")
+    check.true("the title from content/book.xml is drawn (white pixels in its band)", white >= 150,
+               f"{white} white pixels")
+
+
+def check_requests(check, url, requests):
+    """The movie fetched its page list, pages and thumbnails from the book's
+    folder, and nothing left 127.0.0.1."""
+    book = url.replace("quirebook-web/index.html", "")
+    wanted = ["content/book.xml", "content/pages/page01.png", "content/pages/page02.png",
+              "content/pages/page03.png", "content/thumbs/thumb01.png"]
+    for name in wanted:
+        check.true(f"the movie fetched {name}", book + name in requests, f"{len(requests)} requests")
+    outside = [r for r in requests if not r.startswith("http://127.0.0.1:") and not r.startswith(("data:", "blob:"))]
+    check.eq("requests that left 127.0.0.1", outside, [])
+    counts = {name: requests.count(book + name) for name in wanted[:2]}
+    check.note("fetches: " + ", ".join(f"{n} x{c}" for n, c in counts.items()) + f"; {len(requests)} requests in all")
 
 
 # --- the window -----------------------------------------------------------------
@@ -228,29 +288,32 @@ def centre(rect):
     return (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
 
 
-def check_notice(check, ctx, state):
-    """The line and the button, visible and centred in the panel, drawn
-    over the empty player area."""
+def check_notice(check, ctx, state, line=NOTICE_LINE, button=NOTICE_BUTTON):
+    """The line (and the button, when one is wanted), visible and centred
+    in the panel, drawn over the empty player area. Gives the button."""
     panels = children(state, "TPanel")
-    notices = children(state, "TWebNotice")
-    lines = [c for c in children(state, "Static") if c["title"] == NOTICE_LINE]
-    buttons = [c for c in children(state, "Button") if c["title"] == NOTICE_BUTTON]
+    notices = children(state, "TNotice")
+    lines = [c for c in children(state, "Static") if c["title"] == line]
+    buttons = [c for c in children(state, "Button") if c["title"] == button]
     if not (check.eq("panels", len(panels), 1) and check.eq("notices", len(notices), 1) and
-            check.eq("notice lines", len(lines), 1) and check.eq("notice buttons", len(buttons), 1)):
+            check.eq(f"lines {line!r}", len(lines), 1) and
+            check.eq(f"buttons {button!r}", len(buttons), 1 if button else 0)):
         return None
     panel = panels[0]["rect"]
     check.eq("notice fills the panel", notices[0]["rect"], panel)
-    for what, item in (("line", lines[0]), ("button", buttons[0])):
+    items = [("line", lines[0])] + ([("button", buttons[0])] if button else [])
+    for what, item in items:
         check.true(f"{what} visible", item["visible"])
         check.true(f"{what} centred across the panel",
                    abs(centre(item["rect"])[0] - centre(panel)[0]) <= 1, f"{item['rect']} in {panel}")
-    top, bottom = lines[0]["rect"][1], buttons[0]["rect"][3]
-    check.true("line above the button", lines[0]["rect"][3] <= buttons[0]["rect"][1])
-    check.true("line and button centred down the panel",
+    top, bottom = lines[0]["rect"][1], items[-1][1]["rect"][3]
+    if button:
+        check.true("line above the button", lines[0]["rect"][3] <= buttons[0]["rect"][1])
+    check.true("centred down the panel",
                abs((top + bottom) / 2 - centre(panel)[1]) <= 1, f"{top}..{bottom} in {panel}")
     corner = screen.colour_at(ctx.wine.display.name, panel[0] + 5, panel[1] + 5)
     check.true("the notice covers the empty player area", corner != EMPTY_HOST, f"colour {corner}")
-    return buttons[0]
+    return buttons[0] if button else None
 
 
 def click(ctx, rect):
@@ -260,6 +323,6 @@ def click(ctx, rect):
 
 
 def no_notice(check, state):
-    check.eq("notice windows", len(children(state, "TWebNotice")), 0)
+    check.eq("notice windows", len(children(state, "TNotice")), 0)
     texts = [c["title"] for c in children(state, "Static") + children(state, "Button")]
     check.eq("text and button windows", texts, [])

@@ -2,8 +2,8 @@
 Flash control where there is one; without one the player serves its working
 folder on 127.0.0.1 and hands the page to the browser, which the prefix's
 browser setting turns into a line in a file. Headless Chromium then loads
-that address and the emulator plays the sample book's movie. A book without
-the web player keeps the empty window. The first scenario still has the
+that address and the emulator plays the sample book, whose pages it turns.
+A book without the web player shows the line that says why nothing plays. The first scenario still has the
 control; the others remove its registration, as no_flash does after them."""
 from harness import expect
 from harness.player import Player
@@ -51,7 +51,7 @@ def web_fallback(ctx, check):
         button = web_flows.check_notice(check, ctx, state)
         if web_flows.URL_PATTERN.match(url):
             web_flows.check_served(check, url, book.payload)
-            web_flows.play_in_chromium(check, url)
+            web_flows.play_in_chromium(check, url, book.payload)
         if button:
             web_flows.click(ctx, button["rect"])
             again = player.wait_until(lambda: len(web_flows.urls(log)) >= 2, 30)
@@ -72,7 +72,7 @@ def web_fallback(ctx, check):
     check.true("working folder removed on close", not ctx.work_folder().exists(), str(ctx.temp_listing()))
 
 
-@scenario("no Flash control, book without the web player: no browser, no notice, empty window")
+@scenario("no Flash control, book without the web player: no browser, the line that says why")
 def no_web_player(ctx, check):
     ctx.set_flash(False)
     log = web_flows.record_browser(ctx, "without")
@@ -86,7 +86,7 @@ def no_web_player(ctx, check):
         state = player.state()
         expect.main_window(check, state)
         expect.no_control_window(check, state)
-        web_flows.no_notice(check, state)
+        web_flows.check_notice(check, ctx, state, web_flows.NO_PLAYER_LINE, None)
     flows.close_and_finish(ctx, check, player)
     expect.boxes(check, player, [])
     check.eq("addresses handed to a browser", web_flows.urls(log), [])

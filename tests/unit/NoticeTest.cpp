@@ -1,7 +1,7 @@
-// The web player's notice in the main window (real, hidden windows on
-// Win32): its line and button, centred in the panel through size changes,
-// the button's action; and the fallback leaving a book without the web
-// player alone.
+// The notices in the main window (real, hidden windows on Win32): the web
+// player's line and button and the line alone of a book nothing can play,
+// centred in the panel through size changes, the button's action; and the
+// fallback leaving a book without the web player alone.
 #ifdef _WIN32
 #include <windows.h> // first: base/Os.h takes back the names it maps onto ...A functions
 
@@ -10,12 +10,14 @@
 #include "base/Os.h"
 #include "gui/Forms.h"
 #include "gui/Panel.h"
+#include "launcher/MainFrm.h"
+#include "launcher/Notice.h"
 #include "launcher/WebFallback.h"
-#include "launcher/WebNotice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,58 +70,88 @@ std::vector<Child> ChildrenOf(HWND parent) {
     return out;
 }
 
-// The line above the button, both centred in a client area of this size.
-void ExpectCentred(HWND notice, int width, int height) {
+// The line (above the button, when there is one), centred in a client area
+// of this size.
+void ExpectCentred(HWND notice, int width, int height, const std::string& lineText,
+                   const std::string& buttonText) {
     std::vector<Child> children = ChildrenOf(notice);
-    ASSERT_EQ(2u, children.size());
-    const Child& line = children[0].cls == "static" ? children[0] : children[1];
-    const Child& button = children[0].cls == "button" ? children[0] : children[1];
-    EXPECT_EQ(TWebNotice::kLine, line.text);
-    EXPECT_EQ(TWebNotice::kButton, button.text);
-    for (const Child* c : {&line, &button}) {
+    ASSERT_EQ(buttonText.empty() ? 1u : 2u, children.size());
+    const Child* line = nullptr;
+    const Child* button = nullptr;
+    for (const Child& c : children)
+        (c.cls == "static" ? line : button) = &c;
+    ASSERT_NE(nullptr, line);
+    EXPECT_EQ(lineText, line->text);
+    for (const Child* c : {line, button}) {
+        if (!c)
+            continue;
         SCOPED_TRACE(c->text);
         EXPECT_TRUE(GetWindowLongA(c->wnd, GWL_STYLE) & WS_VISIBLE); // the form itself stays hidden
         EXPECT_LE(std::abs((c->rect.left + c->rect.right) - width), 1);
         EXPECT_GT(c->rect.right - c->rect.left, 0);
     }
-    EXPECT_LE(line.rect.bottom, button.rect.top);
-    EXPECT_LE(std::abs((line.rect.top + button.rect.bottom) - height), 1);
+    int bottom = line->rect.bottom;
+    if (!buttonText.empty()) {
+        ASSERT_NE(nullptr, button);
+        EXPECT_EQ(buttonText, button->text);
+        EXPECT_LE(line->rect.bottom, button->rect.top);
+        bottom = button->rect.bottom;
+    }
+    EXPECT_LE(std::abs((line->rect.top + bottom) - height), 1);
 }
 
-TEST(TWebNotice, ShowsTheLineAndTheButtonCentredInThePanel) {
-    PanelFixture f;
-    TWebNotice notice(nullptr, [] {});
-    notice.SetParent(f.panel);
-    notice.HandleNeeded();
-    RECT panel = f.panel->ClientRect();
-    RECT own = notice.ClientRect();
-    EXPECT_EQ(panel.right, own.right);
-    EXPECT_EQ(panel.bottom, own.bottom);
-    ExpectCentred(notice.Handle(), own.right, own.bottom);
+// The two notices the player shows.
+struct Kind {
+    const char* line;
+    const char* button;
+} kKinds[] = {{TWebFallback::kLine, TWebFallback::kButton}, {TMainForm::kNoPlayerLine, ""}};
+
+std::unique_ptr<TNotice> MakeNotice(const Kind& k) {
+    if (*k.button)
+        return std::make_unique<TNotice>(nullptr, k.line, k.button, [] {});
+    return std::make_unique<TNotice>(nullptr, k.line);
 }
 
-TEST(TWebNotice, FollowsTheSizeOfThePanel) {
-    PanelFixture f;
-    TWebNotice notice(nullptr, [] {});
-    notice.SetParent(f.panel);
-    notice.HandleNeeded();
-    struct Size {
-        int width, height;
-    } sizes[] = {{900, 700}, {320, 240}, {1200, 300}};
-    for (const Size& s : sizes) {
-        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        f.panel->SetBounds(0, 0, s.width, s.height);
-        RECT own = notice.ClientRect();
-        EXPECT_EQ(s.width, own.right);
-        EXPECT_EQ(s.height, own.bottom);
-        ExpectCentred(notice.Handle(), s.width, s.height);
+TEST(TNotice, ShowsItsLineAndButtonCentredInThePanel) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.line);
+        PanelFixture f;
+        auto notice = MakeNotice(k);
+        notice->SetParent(f.panel);
+        notice->HandleNeeded();
+        RECT panel = f.panel->ClientRect();
+        RECT own = notice->ClientRect();
+        EXPECT_EQ(panel.right, own.right);
+        EXPECT_EQ(panel.bottom, own.bottom);
+        ExpectCentred(notice->Handle(), own.right, own.bottom, k.line, k.button);
     }
 }
 
-TEST(TWebNotice, TheButtonRunsItsActionOncePerPress) {
+TEST(TNotice, FollowsTheSizeOfThePanel) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{900, 700}, {320, 240}, {1200, 300}};
+    for (const Kind& k : kKinds) {
+        PanelFixture f;
+        auto notice = MakeNotice(k);
+        notice->SetParent(f.panel);
+        notice->HandleNeeded();
+        for (const Size& s : sizes) {
+            SCOPED_TRACE(std::string(k.line) + " " + std::to_string(s.width) + "x" +
+                         std::to_string(s.height));
+            f.panel->SetBounds(0, 0, s.width, s.height);
+            RECT own = notice->ClientRect();
+            EXPECT_EQ(s.width, own.right);
+            EXPECT_EQ(s.height, own.bottom);
+            ExpectCentred(notice->Handle(), s.width, s.height, k.line, k.button);
+        }
+    }
+}
+
+TEST(TNotice, TheButtonRunsItsActionOncePerPress) {
     PanelFixture f;
     int pressed = 0;
-    TWebNotice notice(nullptr, [&pressed] { ++pressed; });
+    TNotice notice(nullptr, TWebFallback::kLine, TWebFallback::kButton, [&pressed] { ++pressed; });
     notice.SetParent(f.panel);
     notice.HandleNeeded();
     HWND button = nullptr;
