@@ -2,7 +2,7 @@
 // "%2e%2e", "%2F" and "%5C" meet the same refusal as "..", "/" and "\".
 #include "launcher/BookPath.h"
 
-#include "launcher/HttpRequest.h"
+#include "launcher/PercentEscape.h"
 
 #include "base/Os.h"
 #include "base/Strings.h"

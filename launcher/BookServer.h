@@ -5,24 +5,25 @@
 // picks the port and the prefix holds 128 bits of the system's random source,
 // so that no other local program or web page can guess a valid address.
 // GET and HEAD of plain files only; no listings, no links followed. One
-// thread accepts, one thread serves each connection, at most MaxConnections
-// at once; more wait in the system's queue.
+// event thread serves every connection, so that a silent connection costs no
+// thread; at most MaxConnections are kept, and a newcomer beyond them ends
+// the oldest one that waits on its peer (else the oldest of all), so that
+// local programs holding connections open cannot lock the browser out.
 #pragma once
 
-#include "launcher/BookConnection.h"
+#include "launcher/ServeContext.h"
 
-#include "base/Net.h"
+#include "base/Exception.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
+
+QB_DECLARE_EXCEPTION(ENetError, Exception)
 
 class TBookServer {
   public:
-    static constexpr size_t MaxConnections = 16;
+    static constexpr size_t MaxConnections = 64;
 
     explicit TBookServer(const std::string& Root); // the working folder, '\' or '/' separators
     ~TBookServer();                                // Stop(); never throws
@@ -32,10 +33,11 @@ class TBookServer {
     // Binds 127.0.0.1:0, draws the prefix, starts the thread; raises an
     // Exception on failure (ENetError from the system) or when running.
     void Start();
-    // Closes the listener and every connection, joins the threads; idempotent.
+    // Closes the listener and every connection, joins the thread; idempotent.
     void Stop();
-    // How long a connection may take for its request or stall a download
-    // (30 s unless set); negative: no limit. Takes effect at the next Start.
+    // How long a download may stall (30 s unless set) and at most how long a
+    // connection may take for its request head (10 s, or this when shorter);
+    // negative: no limit for either. Takes effect at the next Start.
     void SetIdleTimeout(int Milliseconds) { FIdleTimeoutMs = Milliseconds; }
     bool Running() const { return FRunning; }
     uint16_t Port() const { return FSite.Port; }
@@ -46,25 +48,10 @@ class TBookServer {
     std::string Url(const std::string& RelativePath) const;
 
   private:
-    struct TConnection {
-        std::thread Thread;
-        bool Done = false; // set by its own thread as its last step, under FLock
-    };
+    struct TRunning; // the event loop, its thread, the listener, the connections
 
-    void AcceptLoop();
-    bool WaitForSlot();
-    void Launch(Net::Socket s);
-    void ReapFinished();
-    void CloseSockets();
-
-    TServeContext FSite; // read by every connection thread: changed only while none runs
+    TServeContext FSite; // read by every connection: changed only while none runs
     int FIdleTimeoutMs = 30000;
-    Net::Socket FListener = Net::InvalidSocket;
-    Net::Socket FWakeWrite = Net::InvalidSocket;
-    std::thread FAcceptThread;
-    std::mutex FLock;
-    std::condition_variable FSlotFree;
-    std::list<TConnection> FConnections; // a list: each thread keeps its own element
-    bool FStopping = false;
+    std::unique_ptr<TRunning> FRun;
     bool FRunning = false;
 };

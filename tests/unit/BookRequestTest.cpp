@@ -1,12 +1,13 @@
-// The book server's pure rules: media types, request-head parsing, percent
-// escapes, the names a target may hold, and the system's random source.
+// The book server's pure rules: media types, percent escapes, the names a
+// target may hold, and the system's random source. The rules on request
+// heads are met through the server itself (BookServerTest).
 #include "TestSupport.h"
 
-#include "base/Net.h"
 #include "base/Os.h"
+#include "base/SystemRandom.h"
 #include "launcher/BookPath.h"
 #include "launcher/ContentTypes.h"
-#include "launcher/HttpRequest.h"
+#include "launcher/PercentEscape.h"
 
 #include <gtest/gtest.h>
 
@@ -55,106 +56,6 @@ const TypeCase kTypeCases[] = {
 TEST(BookServerTypes, ChosenByExtension) {
     for (const TypeCase& c : kTypeCases)
         EXPECT_EQ(c.type, ContentTypeFor(c.path)) << c.path;
-}
-
-// --- request heads ------------------------------------------------------------------
-
-TEST(BookServerParsing, ReadsARequestLineAndHeaders) {
-    THttpRequest r;
-    ASSERT_TRUE(ParseRequestHead("GET /a/b.html?x=1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n"
-                                 "Accept:text/html\r\nX-Blank:  \t v a l \t \r\n\r\n",
-                                 r));
-    EXPECT_EQ("GET", r.Method);
-    EXPECT_EQ("/a/b.html?x=1", r.Target);
-    EXPECT_EQ("HTTP/1.1", r.Version);
-    ASSERT_EQ(3u, r.Headers.size());
-    EXPECT_EQ((std::vector<std::string>{"127.0.0.1:80"}), r.HeaderValues("host"));
-    EXPECT_EQ((std::vector<std::string>{"text/html"}), r.HeaderValues("ACCEPT"));
-    EXPECT_EQ((std::vector<std::string>{"v a l"}), r.HeaderValues("x-blank"));
-    EXPECT_TRUE(r.HeaderValues("Origin").empty());
-}
-
-TEST(BookServerParsing, KeepsEveryValueOfARepeatedHeader) {
-    THttpRequest r;
-    ASSERT_TRUE(ParseRequestHead("HEAD / HTTP/1.0\r\nHost: a\r\nhost: b\r\n\r\n", r));
-    EXPECT_EQ("HEAD", r.Method);
-    EXPECT_EQ("HTTP/1.0", r.Version);
-    EXPECT_EQ((std::vector<std::string>{"a", "b"}), r.HeaderValues("Host"));
-}
-
-TEST(BookServerParsing, TakesAnyTokenAsMethod) {
-    THttpRequest r;
-    ASSERT_TRUE(ParseRequestHead("get / HTTP/1.1\r\n\r\n", r));
-    EXPECT_EQ("get", r.Method); // refused later, by the method rule
-    ASSERT_TRUE(ParseRequestHead("M-SEARCH * HTTP/1.1\r\n\r\n", r));
-    EXPECT_EQ("*", r.Target);
-}
-
-const char* const kMalformedHeads[] = {
-    "",
-    "\r\n",
-    "\r\n\r\n",
-    "GET\r\n\r\n",
-    "GET /\r\n\r\n",
-    "GET / HTTP/1.1\r\n", // no blank line
-    "GET / HTTP/1.1\n\n", // bare line feeds
-    "GET / HTTP/1.1\r\nHost: a\n\r\n",
-    "GET / HTTP/1.1\r\nHost: a\rb\r\n\r\n", // a lone carriage return
-    "GET  / HTTP/1.1\r\n\r\n",              // two spaces
-    "GET / HTTP/1.1 \r\n\r\n",
-    " GET / HTTP/1.1\r\n\r\n",
-    "GET / / HTTP/1.1\r\n\r\n",
-    "GET / HTTP/2.0\r\n\r\n",
-    "GET / HTTP/1.2\r\n\r\n",
-    "GET / http/1.1\r\n\r\n",
-    "GET / HTTP/1.1x\r\n\r\n",
-    "G(T / HTTP/1.1\r\n\r\n", // not a token
-    "GET /a\tb HTTP/1.1\r\n\r\n",
-    "GET /\x7f HTTP/1.1\r\n\r\n",
-    "GET /\xc3\xa9 HTTP/1.1\r\n\r\n",          // raw 8-bit bytes in the target
-    "GET / HTTP/1.1\r\nHost : a\r\n\r\n",      // a blank before the colon
-    "GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", // a folded line
-    "GET / HTTP/1.1\r\n\tHost: a\r\n\r\n",
-    "GET / HTTP/1.1\r\nNoColon\r\n\r\n",
-    "GET / HTTP/1.1\r\n: empty-name\r\n\r\n",
-    "GET / HTTP/1.1\r\nX: a\x01z\r\n\r\n", // a control byte in a value
-    "GET / HTTP/1.1\r\nX: a\x7fz\r\n\r\n",
-    "GET / HTTP/1.1\r\n\r\nextra", // bytes after the blank line
-};
-
-TEST(BookServerParsing, RefusesMalformedHeads) {
-    for (const char* head : kMalformedHeads) {
-        THttpRequest r;
-        EXPECT_FALSE(ParseRequestHead(head, r)) << head;
-    }
-    const char withNul[] = "GET / HTTP/1.1\r\nX: a\0b\r\n\r\n";
-    THttpRequest r;
-    EXPECT_FALSE(ParseRequestHead(std::string(withNul, sizeof withNul - 1), r))
-        << "a NUL in a value";
-}
-
-TEST(BookServerParsing, RefusesHeadsOverTheLimits) {
-    std::string start = "GET / HTTP/1.1\r\n", end = "\r\n";
-    std::string fits =
-        start + "X: " + std::string(kMaxRequestHead - start.size() - 7, 'a') + "\r\n" + end;
-    ASSERT_EQ(kMaxRequestHead, fits.size());
-    THttpRequest r;
-    EXPECT_TRUE(ParseRequestHead(fits, r));
-    std::string over =
-        start + "X: " + std::string(kMaxRequestHead - start.size() - 6, 'a') + "\r\n" + end;
-    EXPECT_FALSE(ParseRequestHead(over, r));
-
-    std::string lines = start;
-    for (size_t i = 0; i < kMaxHeaderLines; ++i)
-        lines += "A: b\r\n";
-    EXPECT_TRUE(ParseRequestHead(lines + end, r));
-    EXPECT_FALSE(ParseRequestHead(lines + "A: b\r\n" + end, r));
-}
-
-TEST(BookServerParsing, FindsTheEndOfAHead) {
-    EXPECT_EQ(std::string::npos, FindHeadEnd("GET / HTTP/1.1\r\nHost: a\r\n"));
-    EXPECT_EQ(std::string::npos, FindHeadEnd("GET / HTTP/1.1\n\n"));
-    EXPECT_EQ(18u, FindHeadEnd("GET / HTTP/1.1\r\n\r\nbody"));
 }
 
 // --- percent escapes --------------------------------------------------------------
@@ -323,7 +224,7 @@ TEST(BookServerRandom, GivesFreshBytesEveryCall) {
     std::set<std::string> draws;
     for (int i = 0; i < 8; ++i) {
         std::string bytes(32, '\0');
-        Net::RandomBytes(&bytes[0], bytes.size());
+        SystemRandomBytes(&bytes[0], bytes.size());
         draws.insert(bytes);
     }
     // Two equal draws of 256 bits would mean a broken source, not bad luck.
@@ -333,7 +234,7 @@ TEST(BookServerRandom, GivesFreshBytesEveryCall) {
 
 TEST(BookServerRandom, FillsLargeBuffers) {
     std::string bytes(200000, '\0');
-    Net::RandomBytes(&bytes[0], bytes.size());
+    SystemRandomBytes(&bytes[0], bytes.size());
     // Every byte value shows up in 200000 random bytes unless the tail is left unfilled.
     std::set<char> values(bytes.end() - 70000, bytes.end());
     EXPECT_EQ(256u, values.size());

@@ -6,23 +6,31 @@
 // The servers here have no idle limit, so that a connection the server fails
 // to end shows as a hang rather than passing after a delay.
 #ifdef _WIN32
+#include <winsock2.h>
+
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "TestSupport.h"
 
+#include "LoopbackClient.h"
+
 #include "base/Format.h"
-#include "base/Net.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "launcher/BookServer.h"
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,8 +40,8 @@
 
 namespace {
 
-// How long a test client waits for a silent server: a guard against hangs,
-// never a measure of speed.
+// How long a test waits for something that must happen: a guard against
+// hangs, never a measure of speed.
 constexpr int kGuardMs = 30000;
 
 struct TReply {
@@ -41,39 +49,6 @@ struct TReply {
     std::map<std::string, std::string> Headers; // lower-case names
     std::string Body;
 };
-
-Net::Socket Connect(uint16_t port) {
-    Net::Socket s = Net::ConnectLoopback(port);
-    Net::SetTimeouts(s, kGuardMs);
-    return s;
-}
-
-// Sends what it can: a server that refuses early may stop reading.
-void SendText(Net::Socket s, const std::string& text) {
-    for (size_t sent = 0; sent < text.size();) {
-        int n = Net::Send(s, text.data() + sent, int(text.size() - sent));
-        if (n <= 0)
-            return;
-        sent += size_t(n);
-    }
-}
-
-std::string ReadUpTo(Net::Socket s, size_t limit) {
-    std::string got;
-    std::vector<char> buffer(65536);
-    while (got.size() < limit) {
-        size_t want = std::min(buffer.size(), limit - got.size());
-        int n = Net::Recv(s, buffer.data(), int(want));
-        if (n <= 0)
-            break;
-        got.append(buffer.data(), size_t(n));
-    }
-    return got;
-}
-
-std::string ReadToEnd(Net::Socket s) {
-    return ReadUpTo(s, SIZE_MAX);
-}
 
 TReply ParseReply(const std::string& raw) {
     TReply reply;
@@ -96,13 +71,50 @@ TReply ParseReply(const std::string& raw) {
 
 // One request: sent whole, the sending side closed, the answer read to its end.
 TReply Exchange(uint16_t port, const std::string& request) {
-    Net::Socket s = Connect(port);
-    SendText(s, request);
-    Net::ShutdownSend(s);
-    std::string raw = ReadToEnd(s);
-    Net::Close(s);
-    return ParseReply(raw);
+    TLoopbackClient client(port);
+    client.Send(request);
+    client.ShutdownSend();
+    return ParseReply(client.ReadToEnd());
 }
+
+// Connections that send nothing, made at once on one event loop; closed
+// together when the object goes.
+class TIdlePeers {
+  public:
+    TIdlePeers(uint16_t port, size_t count) {
+        boost::asio::ip::tcp::endpoint server(boost::asio::ip::address_v4::loopback(), port);
+        size_t connected = 0;
+        FSockets.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            FSockets.emplace_back(FEvents);
+            FSockets.back().async_connect(
+                server, [&](boost::system::error_code ec) { connected += ec ? 0 : 1; });
+        }
+        FEvents.run_for(std::chrono::seconds(30));
+        EXPECT_EQ(count, connected) << "connections the server let in";
+    }
+    // Whether the server ends connection i within waitMs (its end arrives).
+    bool Ended(size_t i, int waitMs) {
+        bool ended = false;
+        char byte;
+        FSockets[i].async_read_some(boost::asio::buffer(&byte, 1),
+                                    [&](boost::system::error_code ec, size_t) {
+                                        ended = ec != boost::asio::error::operation_aborted;
+                                    });
+        FEvents.restart();
+        FEvents.run_for(std::chrono::milliseconds(waitMs));
+        if (!ended) {
+            FSockets[i].cancel();
+            FEvents.restart();
+            FEvents.run();
+        }
+        return ended;
+    }
+
+  private:
+    boost::asio::io_context FEvents{1};
+    std::vector<boost::asio::ip::tcp::socket> FSockets;
+};
 
 // Reproducible bytes of every value.
 std::string PseudoRandomBytes(size_t size, uint32_t seed) {
@@ -180,7 +192,8 @@ TEST_F(BookServerTest, ServesAFileWithItsHeaders) {
     EXPECT_EQ("text/html; charset=utf-8", r.Headers["content-type"]);
     EXPECT_EQ("21", r.Headers["content-length"]);
     EXPECT_EQ("nosniff", r.Headers["x-content-type-options"]);
-    EXPECT_EQ("no-store", r.Headers["cache-control"]);
+    // Every run has its own prefix: the browser may keep the file for the run.
+    EXPECT_EQ("private, max-age=86400, immutable", r.Headers["cache-control"]);
     EXPECT_EQ("close", r.Headers["connection"]);
     EXPECT_EQ("no-referrer", r.Headers["referrer-policy"]);
     EXPECT_EQ("same-origin", r.Headers["cross-origin-resource-policy"]);
@@ -212,6 +225,7 @@ TEST_F(BookServerTest, HeadSendsTheHeadersWithoutTheBody) {
     TReply missing = Exchange(Port(), Request("HEAD", At("missing.swf")));
     EXPECT_EQ(404, missing.Status);
     EXPECT_EQ("", missing.Body);
+    EXPECT_EQ("no-store", missing.Headers["cache-control"]) << "a refusal is never kept";
 }
 
 TEST_F(BookServerTest, IgnoresTheQueryAndAnswersHttp10) {
@@ -459,21 +473,66 @@ TEST_F(BookServerTest, RefusesAPostWithABodyAndStillAnswers) {
     }
 }
 
+// {P} stands for a target under the prefix, {H} for the own Host line.
+const char* const kMalformedHeads[] = {
+    "\r\n",
+    "\r\n\r\n",
+    "GARBAGE\r\n\r\n",
+    "GET\r\n\r\n",
+    "GET {P}\r\n\r\n",
+    "GET {P} HTTP/1.1\n{H}\n\n", // bare line feeds
+    "GET {P} HTTP/1.1\r\n{H}\n\r\n",
+    "GET {P} HTTP/1.1\r\n{H}\r\nX: a\rb\r\n\r\n", // a lone carriage return
+    "GET  {P} HTTP/1.1\r\n{H}\r\n\r\n",           // two spaces
+    "GET {P} HTTP/1.1 \r\n{H}\r\n\r\n",
+    " GET {P} HTTP/1.1\r\n{H}\r\n\r\n",
+    "GET {P} / HTTP/1.1\r\n{H}\r\n\r\n",
+    "GET {P} HTTP/2.0\r\n{H}\r\n\r\n",
+    "GET {P} HTTP/1.2\r\n{H}\r\n\r\n",
+    "GET {P} http/1.1\r\n{H}\r\n\r\n",
+    "GET {P} HTTP/1.1x\r\n{H}\r\n\r\n",
+    "G(T {P} HTTP/1.1\r\n{H}\r\n\r\n", // not a token
+    "GET {P}\tb HTTP/1.1\r\n{H}\r\n\r\n",
+    "GET {P}\x7f HTTP/1.1\r\n{H}\r\n\r\n",
+    "GET {P}\xc3\xa9 HTTP/1.1\r\n{H}\r\n\r\n",     // raw 8-bit bytes in the target
+    "GET {P} HTTP/1.1\r\nHost : x\r\n{H}\r\n\r\n", // a blank before the colon
+    "GET {P} HTTP/1.1\r\n{H}\r\n folded\r\n\r\n",
+    "GET {P} HTTP/1.1\r\n{H}\r\nX: a\r\n\tfolded\r\n\r\n",
+    "GET {P} HTTP/1.1\r\n\t{H}\r\n\r\n",
+    "GET {P} HTTP/1.1\r\n{H}\r\nNoColon\r\n\r\n",
+    "GET {P} HTTP/1.1\r\n{H}\r\n: empty-name\r\n\r\n",
+    "GET {P} HTTP/1.1\r\n{H}\r\nX: a\x01z\r\n\r\n", // a control byte in a value
+    "GET {P} HTTP/1.1\r\n{H}\r\nX: a\x7fz\r\n\r\n",
+};
+
 TEST_F(BookServerTest, AnswersMalformedRequestsWith400) {
-    const std::string heads[] = {
-        "GARBAGE\r\n\r\n",
-        "GET " + At("image.png") + "\r\n\r\n",
-        "GET " + At("image.png") + " HTTP/2.0\r\nHost: " + Host() + "\r\n\r\n",
-        "GET  " + At("image.png") + " HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n",
-        "GET " + At("image.png") + " HTTP/1.1\r\nHost: " + Host() + "\r\n folded\r\n\r\n",
-        "GET " + At("image.png") + " HTTP/1.1\r\nHost : " + Host() + "\r\n\r\n",
-        "GET " + At("im age.png") + " HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n",
+    auto fill = [&](const std::string& pattern) {
+        return Replace(Replace(pattern, "{P}", At("image.png")), "{H}", "Host: " + Host());
     };
-    for (const std::string& head : heads) {
+    ASSERT_EQ(200, Exchange(Port(), fill("GET {P} HTTP/1.1\r\n{H}\r\n\r\n")).Status);
+    std::vector<std::string> heads(std::begin(kMalformedHeads), std::end(kMalformedHeads));
+    heads.push_back(fill("GET {P} HTTP/1.1\r\n{H}\r\nX: a") + '\0' + "b\r\n\r\n");
+    for (const std::string& pattern : heads) {
+        std::string head = fill(pattern);
         TReply r = Exchange(Port(), head);
         EXPECT_EQ(400, r.Status) << head;
         EXPECT_EQ("400 Bad Request\n", r.Body) << head;
     }
+}
+
+TEST_F(BookServerTest, TakesHeadsUpToTheLimits) {
+    std::string start = "GET " + At("image.png") + " HTTP/1.1\r\nHost: " + Host() + "\r\n";
+    auto padded = [&](size_t total) {
+        return start + "X: " + std::string(total - start.size() - 7, 'a') + "\r\n\r\n";
+    };
+    ASSERT_EQ(8192u, padded(8192).size());
+    EXPECT_EQ(200, Exchange(Port(), padded(8192)).Status);
+    EXPECT_EQ(431, Exchange(Port(), padded(8193)).Status);
+    std::string lines = start;
+    for (int i = 1; i < 100; ++i) // the Host line is the first of 100
+        lines += "A: b\r\n";
+    EXPECT_EQ(200, Exchange(Port(), lines + "\r\n").Status);
+    EXPECT_EQ(400, Exchange(Port(), lines + "A: b\r\n\r\n").Status);
 }
 
 TEST_F(BookServerTest, AnswersOverlongHeadsWith431) {
@@ -486,29 +545,94 @@ TEST_F(BookServerTest, AnswersOverlongHeadsWith431) {
 }
 
 TEST_F(BookServerTest, AHeadThatNeverEndsGetsNoAnswer) {
-    // Bare line feeds never make the blank line: the peer's end closes the connection.
-    TReply r = Exchange(Port(), "GET " + At("image.png") + " HTTP/1.1\nHost: " + Host() + "\n\n");
-    EXPECT_EQ(0, r.Status);
+    // The peer's end closes the connection before the blank line.
+    for (const std::string& head : {std::string(), "GET " + At("image.png") + " HTTP/1.1\r\n"}) {
+        TReply r = Exchange(Port(), head);
+        EXPECT_EQ(0, r.Status) << head;
+    }
     EXPECT_EQ(200, Get(At("image.png")).Status) << "the server goes on";
 }
 
 #ifdef _WIN32
+// The Unix path of a Windows one under Wine; empty on Windows itself.
+std::string UnixPath(const std::string& path) {
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    std::wstring wide(path.begin(), path.end()); // the scratch paths are ASCII
+    char* name = unixName ? unixName(wide.c_str()) : nullptr;
+    if (!name)
+        return std::string();
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Under Wine, a Unix shell makes what Windows cannot: Unix links and FIFOs.
+// Wine gives no handle to wait for a Unix program by, so that the shell
+// leaves a marker file when it is done. False on Windows itself, or when
+// the command fails.
+bool RunUnix(const std::string& command, const std::vector<std::string>& paths) {
+    std::string marker = paths.back() + ".made";
+    std::string script = command;
+    for (const std::string& path : paths) {
+        std::string unix = UnixPath(path);
+        if (unix.empty())
+            return false;
+        script += " '" + unix + "'";
+    }
+    std::string shell = "/bin/sh -c \"" + script + " && : > '" + UnixPath(marker) + "'\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, &shell[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 3000 && !Os::FileExists(marker); ++i)
+        Sleep(10);
+    return Os::DeleteFile(marker);
+}
+
 // The call exists from Vista on; Windows may refuse it to an unprivileged
-// user, and Wine reports success without making anything: then there is
-// nothing to test.
+// user, and Wine reports success without making anything: there a Unix link
+// stands in for it.
 bool MakeLink(const std::string& target, const std::string& link, bool folder) {
     using CreateLinkFn = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
     auto create = reinterpret_cast<CreateLinkFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
-    return create && create(link.c_str(), target.c_str(), folder ? 1 : 0) != 0 &&
-           Os::FileGetAttr(link) != -1;
+    if (create && create(link.c_str(), target.c_str(), folder ? 1 : 0) != 0 &&
+        Os::FileGetAttr(link) != -1)
+        return true;
+    return RunUnix("ln -s", {target, link});
+}
+
+bool MakeFifo(const std::string& path) {
+    return RunUnix("mkfifo", {path});
 }
 #else
 bool MakeLink(const std::string& target, const std::string& link, bool) {
     std::string t = Replace(target, "\\", "/"), l = Replace(link, "\\", "/");
     return symlink(t.c_str(), l.c_str()) == 0;
 }
+
+bool MakeFifo(const std::string& path) {
+    return mkfifo(Replace(path, "\\", "/").c_str(), 0600) == 0;
+}
 #endif
+
+TEST_F(BookServerTest, RefusesFifosWithoutWaitingForThem) {
+    if (!MakeFifo(root + "\\pages\\pipe.mp3"))
+        GTEST_SKIP() << "the system makes no FIFOs here";
+    // Opening a FIFO for reading waits for a writer that never comes.
+    TLoopbackClient client(Port(), 8000);
+    client.Send(Request("GET", At("pages/pipe.mp3")));
+    TReply r = ParseReply(client.ReadToEnd());
+    EXPECT_EQ(404, r.Status);
+    EXPECT_EQ(404, Exchange(Port(), Request("HEAD", At("pages/pipe.mp3"))).Status);
+    EXPECT_EQ(200, Get(At("pages/page.xml")).Status) << "the server goes on";
+}
 
 TEST_F(BookServerTest, FollowsNoLinks) {
     struct LinkCase {
@@ -544,16 +668,15 @@ TEST_F(BookServerTest, FollowsNoLinks) {
 TEST_F(BookServerTest, ServesASecondConnectionWhileADownloadWaits) {
     std::string big = PseudoRandomBytes(8 * 1024 * 1024, 2);
     Put("pages\\big.bin", big);
-    Net::Socket slow = Connect(Port());
-    SendText(slow, Request("GET", At("pages/big.bin")));
-    std::string start = ReadUpTo(slow, 1000);
+    TLoopbackClient slow(Port());
+    slow.Send(Request("GET", At("pages/big.bin")));
+    std::string start = slow.ReadUpTo(1000);
     ASSERT_EQ(0u, start.find("HTTP/1.1 200 OK\r\n"));
     // The first download stalls, its reader taking nothing: a server of one
     // connection at a time would never answer this.
     TReply quick = Get(At("quirebook-web/index.html"));
     EXPECT_EQ(200, quick.Status);
-    TReply whole = ParseReply(start + ReadToEnd(slow));
-    Net::Close(slow);
+    TReply whole = ParseReply(start + slow.ReadToEnd());
     EXPECT_TRUE(whole.Body == big) << whole.Body.size();
 }
 
@@ -583,29 +706,72 @@ TEST_F(BookServerTest, ServesManyClientsInParallel) {
 }
 
 TEST_F(BookServerTest, FreesASlotWhenAPeerHangsUp) {
-    std::vector<Net::Socket> idle;
-    for (size_t i = 0; i < TBookServer::MaxConnections; ++i)
-        idle.push_back(Connect(Port()));
-    // Every slot may be taken by an idle peer: this one waits in the queue.
-    Net::Socket waiting = Connect(Port());
-    SendText(waiting, Request("GET", At("image.png")));
-    for (Net::Socket s : idle)
-        Net::Close(s);
-    TReply r = ParseReply(ReadToEnd(waiting));
-    Net::Close(waiting);
+    auto idle = std::make_unique<TIdlePeers>(Port(), TBookServer::MaxConnections);
+    // Every slot may be taken by an idle peer when this one comes.
+    TLoopbackClient waiting(Port());
+    waiting.Send(Request("GET", At("image.png")));
+    idle.reset();
+    TReply r = ParseReply(waiting.ReadToEnd());
     EXPECT_EQ(200, r.Status);
 }
 
 TEST_F(BookServerTest, SurvivesPeersThatLeaveEarly) {
     for (int i = 0; i < 5; ++i)
-        Net::Close(Connect(Port()));
-    Net::Socket half = Connect(Port());
-    SendText(half, "GET " + At("image.png") + " HTTP/1.1\r\nHo");
-    Net::Close(half);
-    Net::Socket reader = Connect(Port());
-    SendText(reader, Request("GET", At("image.png")));
-    Net::Close(reader); // gone before the answer
+        TLoopbackClient gone(Port());
+    {
+        TLoopbackClient half(Port());
+        half.Send("GET " + At("image.png") + " HTTP/1.1\r\nHo");
+    }
+    {
+        TLoopbackClient reader(Port());
+        reader.Send(Request("GET", At("image.png")));
+    } // gone before the answer
     EXPECT_EQ(200, Get(At("image.png")).Status);
+}
+
+// --- crowds of connections ----------------------------------------------------
+
+TEST(BookServerCrowd, ServesAGoodRequestPastManyIdleConnections) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("page.html"), "the page");
+    TBookServer server(dir.Path()); // the timeouts a reader's server has
+    server.Start();
+    TIdlePeers idle(server.Port(), 200);
+    std::string host = Format("127.0.0.1:%d", {int(server.Port())});
+    std::string target = server.Url("page.html").substr(7 + host.size());
+    // A generous guard: a server that waits for the idle ones first takes
+    // its whole head timeout or for ever.
+    TLoopbackClient client(server.Port(), 8000);
+    client.Send("GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    TReply r = ParseReply(client.ReadToEnd());
+    EXPECT_EQ(200, r.Status);
+    EXPECT_EQ("the page", r.Body);
+}
+
+TEST_F(BookServerTest, EndsTheOldestIdleConnectionForANewcomer) {
+    std::string big = PseudoRandomBytes(8 * 1024 * 1024, 4);
+    Put("pages\\big.bin", big);
+    // The oldest connection is a download that stalls: it is busy, not idle.
+    TLoopbackClient download(Port());
+    download.Send(Request("GET", At("pages/big.bin")));
+    std::string start = download.ReadUpTo(1000);
+    TIdlePeers idle(Port(), TBookServer::MaxConnections - 1);
+    EXPECT_EQ(200, Get(At("image.png")).Status);
+    EXPECT_TRUE(idle.Ended(0, kGuardMs)) << "the oldest idle connection made room";
+    EXPECT_FALSE(idle.Ended(1, 100)) << "one ended connection was enough";
+    TReply whole = ParseReply(start + download.ReadToEnd());
+    EXPECT_TRUE(whole.Body == big) << "the download goes on: " << whole.Body.size();
+}
+
+TEST(BookServerCrowd, EndsAConnectionThatSendsNoHeadInTime) {
+    ScratchDir dir;
+    TBookServer server(dir.Path());
+    server.SetIdleTimeout(300);
+    server.Start();
+    TLoopbackClient silent(server.Port()), halfway(server.Port());
+    halfway.Send("GET /" + server.Prefix() + "/a.txt HTTP/1.1\r\nHo");
+    EXPECT_EQ("", silent.ReadToEnd());
+    EXPECT_EQ("", halfway.ReadToEnd());
 }
 
 // --- stopping -------------------------------------------------------------------
@@ -615,32 +781,29 @@ TEST_F(BookServerTest, StopEndsADownloadInProgress) {
     // is still sending when it is stopped.
     std::string big = PseudoRandomBytes(40 * 1024 * 1024, 3);
     Put("pages\\huge.bin", big);
-    Net::Socket s = Connect(Port());
-    SendText(s, Request("GET", At("pages/huge.bin")));
-    std::string start = ReadUpTo(s, 65536);
+    TLoopbackClient client(Port());
+    client.Send(Request("GET", At("pages/huge.bin")));
+    std::string start = client.ReadUpTo(65536);
     ASSERT_EQ(0u, start.find("HTTP/1.1 200 OK\r\n"));
     server->Stop();
     EXPECT_FALSE(server->Running());
-    std::string rest = ReadToEnd(s);
-    Net::Close(s);
+    std::string rest = client.ReadToEnd();
     EXPECT_LT(start.size() + rest.size(), big.size()) << "the download ran to its end";
     // Nothing holds the files any more: the folder can go.
     EXPECT_TRUE(Os::DeleteFile(root + "\\pages\\huge.bin"));
 }
 
 TEST_F(BookServerTest, StopEndsIdleAndHalfSentRequests) {
-    std::vector<Net::Socket> peers;
+    std::vector<std::unique_ptr<TLoopbackClient>> peers;
     for (int i = 0; i < 4; ++i) {
-        peers.push_back(Connect(Port()));
+        peers.push_back(std::make_unique<TLoopbackClient>(Port()));
         if (i % 2)
-            SendText(peers.back(), "GET " + At("image.png") + " HTTP/1.1\r\nHost: ");
+            peers.back()->Send("GET " + At("image.png") + " HTTP/1.1\r\nHost: ");
     }
     // Accepted or not yet, every one of them must be let go.
     server->Stop();
-    for (Net::Socket s : peers) {
-        EXPECT_EQ("", ReadToEnd(s));
-        Net::Close(s);
-    }
+    for (auto& peer : peers)
+        EXPECT_EQ("", peer->ReadToEnd());
 }
 
 TEST_F(BookServerTest, StopIsIdempotentAndClosesThePort) {
@@ -648,7 +811,7 @@ TEST_F(BookServerTest, StopIsIdempotentAndClosesThePort) {
     server->Stop();
     server->Stop();
     EXPECT_FALSE(server->Running());
-    EXPECT_THROW(Net::Close(Net::ConnectLoopback(port)), ENetError);
+    EXPECT_THROW(TLoopbackClient{port}, boost::system::system_error);
 }
 
 TEST_F(BookServerTest, StartsAgainWithAFreshPrefix) {
