@@ -38,7 +38,7 @@ void CheckRequest(const PublishRequest& r) {
                             " is a folder; the order is PLAYER BOOKDIR OUTPUT (qbpublish --help)");
     if (!Os::FileExists(r.player))
         throw EPublishError("the player " + r.player + " does not exist");
-    std::string folder = ExtractFilePath(NormalizedPath(r.output));
+    std::string folder = ExtractFilePath(r.output);
     if (!folder.empty() && !Os::DirectoryExists(folder))
         throw EPublishError("cannot write " + r.output + ": the folder " + folder +
                             " does not exist");

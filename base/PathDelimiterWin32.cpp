@@ -1,0 +1,3 @@
+#include "base/PathDelimiter.h"
+
+char PathDelimiter() { return '\\'; }
