@@ -107,7 +107,8 @@ void Walk::Folder(const std::string& relative) {
     }
 }
 
-std::string Listed(const std::vector<std::string>& names) {
+std::string Listed(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& n : names)
         text += (text.empty() ? "" : ", ") + n;
