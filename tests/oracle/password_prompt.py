@@ -1,6 +1,7 @@
 """qbunzip on a terminal: without -P it asks for the password with a prompt
 that does not echo. Run natively in a pseudo-terminal; the first answer is
-wrong, so the prompt must come back, the second is right."""
+wrong, so the prompt must come back, the second is right. Ctrl-C at the
+prompt while a book executable is read leaves no copy of its payload."""
 import os
 import pty
 import select
@@ -17,11 +18,11 @@ class Hung(Exception):
 
 
 class PtyRun:
-    def __init__(self, argv):
+    def __init__(self, argv, env=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:  # the child: become the program
             try:
-                os.execv(argv[0], argv)
+                os.execve(argv[0], argv, env if env is not None else os.environ)
             finally:
                 os._exit(127)
         self.transcript = b""
@@ -78,6 +79,37 @@ def prompt_problems(target, archive, out, ref):
         if pw.encode() in term.transcript:
             problems.append(f"the typed password {pw!r} was echoed")
     return problems + trees.differences(trees.snapshot(out), ref, "unzip")
+
+
+def book_executable(archive, target_path):
+    """archive behind a program image, its offsets unchanged, then the ten-digit trailer."""
+    stub = b"MZ" + bytes(3998)
+    target_path.write_bytes(stub + archive.read_bytes() + b"%010d" % len(stub))
+    return target_path
+
+
+def interrupt_problems(target, archive, work):
+    """Ctrl-C typed at the password prompt of a book executable: qbunzip ends
+    by the interruption, and its temporary folder holds nothing of it."""
+    temp = work / "tmp"
+    temp.mkdir(parents=True)
+    book = book_executable(archive, work / "book.exe")
+    term = PtyRun(target.command("-q", "-d", str(work / "out"), str(book)),
+                  env=dict(os.environ, TMPDIR=str(temp)))
+    try:
+        term.wait_for(b"Password for ", 0)
+        copies = [p.name for p in temp.iterdir()]
+        os.write(term.fd, b"\x03")
+        code = term.finish()
+    except Hung:
+        os.kill(term.pid, 9)  # our own child, by its id
+        os.waitpid(term.pid, 0)
+        raise
+    problems = [] if copies else ["no copy of the payload while it was read"]
+    if code != -2:
+        problems.append(f"exit code {code}, expected the end by SIGINT: {term.transcript[-300:]!r}")
+    left = [p.name for p in temp.iterdir()]
+    return problems + ([f"left in the temporary folder: {left}"] if left else [])
 
 
 def typo_problems(target):

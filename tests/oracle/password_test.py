@@ -16,7 +16,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trees  # noqa: E402
 from password_cases import CASES, PASSWORD  # noqa: E402
 from password_checks import check_case  # noqa: E402
-from password_prompt import prompt_problems, typo_problems  # noqa: E402
+from password_prompt import interrupt_problems, prompt_problems, typo_problems  # noqa: E402
 from sources import Trees  # noqa: E402
 from suite import run_suite  # noqa: E402
 from tools import TARGETS, unzip_extract  # noqa: E402
@@ -31,6 +31,9 @@ def terminal_checks(results, targets, work, trees_):
             archive = CASES[1].make(work, trees_)
             unzip_extract(archive, work / "ref", PASSWORD)
             c.extend(prompt_problems(native, archive, work / "out", trees.snapshot(work / "ref")))
+    with results.check("terminal/native/interrupt-removes-the-payload-copy") as c:
+        if c.expect(native.available(), f"{native.program} is not built"):
+            c.extend(interrupt_problems(native, CASES[1].make(work, trees_), work / "interrupt"))
     for t in targets:
         with results.check(f"terminal/{t.name}/password-typo") as c:
             if c.expect(t.available(), f"{t.program} is not built"):
