@@ -22,8 +22,8 @@ from suite import run_suite  # noqa: E402
 from tools import TARGETS, unzip_extract  # noqa: E402
 
 def terminal_checks(results, targets, work, trees_):
-    """The prompt (native only: a pseudo-terminal is a POSIX thing) and the
-    option typo (every build)."""
+    """The prompt (native only), Ctrl-C at the prompt of a book executable
+    and the option typo (every build)."""
     native = TARGETS["native"]
     work.mkdir(parents=True)
     with results.check("terminal/native/prompt-without-echo") as c:
@@ -31,9 +31,12 @@ def terminal_checks(results, targets, work, trees_):
             archive = CASES[1].make(work, trees_)
             unzip_extract(archive, work / "ref", PASSWORD)
             c.extend(prompt_problems(native, archive, work / "out", trees.snapshot(work / "ref")))
-    with results.check("terminal/native/interrupt-removes-the-payload-copy") as c:
-        if c.expect(native.available(), f"{native.program} is not built"):
-            c.extend(interrupt_problems(native, CASES[1].make(work, trees_), work / "interrupt"))
+    for t in targets:
+        with results.check(f"terminal/{t.name}/interrupt-removes-the-payload-copy") as c:
+            if c.expect(t.available(), f"{t.program} is not built"):
+                where = work / f"interrupt-{t.name}"
+                where.mkdir()
+                c.extend(interrupt_problems(t, CASES[1].make(where, trees_), where))
     for t in targets:
         with results.check(f"terminal/{t.name}/password-typo") as c:
             if c.expect(t.available(), f"{t.program} is not built"):
