@@ -2,4 +2,6 @@
 
 #include <unistd.h>
 
-bool StandardErrorIsTerminal() { return isatty(2) != 0; }
+bool StandardErrorIsTerminal() {
+    return isatty(2) != 0;
+}

@@ -2,4 +2,6 @@
 
 #include <io.h>
 
-bool StandardErrorIsTerminal() { return _isatty(2) != 0; }
+bool StandardErrorIsTerminal() {
+    return _isatty(2) != 0;
+}

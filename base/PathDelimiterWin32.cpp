@@ -1,3 +1,5 @@
 #include "base/PathDelimiter.h"
 
-char PathDelimiter() { return '\\'; }
+char PathDelimiter() {
+    return '\\';
+}

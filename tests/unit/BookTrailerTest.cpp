@@ -64,7 +64,10 @@ const TrailerCase kTrailers[] = {
                  "760",
                  10),
      69}, // the text ends at a NUL inside it
-    {std::string("12\0" "4567   ", 10), 12},
+    {std::string("12\0"
+                 "4567   ",
+                 10),
+     12},
     {"12 34     ", 0},
     {"$1FFFFFFFF", 0}, // 33 bits
     {"+         ", 0},

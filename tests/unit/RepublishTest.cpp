@@ -1,11 +1,11 @@
 // qbpublish --from: old books and projectors published again, the refusals,
 // several at once; and what publishing a folder leaves out.
+#include "tools/qbpublish/Republish.h"
 #include "tools/qbpublish/BookFiles.h"
 #include "tools/qbpublish/EmulatorFolder.h"
 #include "tools/qbpublish/Options.h"
 #include "tools/qbpublish/PublishError.h"
 #include "tools/qbpublish/Publisher.h"
-#include "tools/qbpublish/Republish.h"
 #include "tools/qbpublish/WebPlayer.h"
 
 #include "TestSupport.h"
@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,13 +139,13 @@ struct FromFixture {
 TEST(Republish, TodaysBooksComeBackByteIdentical) {
     struct Case {
         const char* what;
-        std::string web;                  // the old book's web player
+        std::string web; // the old book's web player
         std::function<void(FromFixture&)> extra;
     } cases[] = {
         {"plain", "", nullptr},
         {"with the web player", "old-web", nullptr},
-        {"a name without a full stop",
-         "", [](FromFixture& f) { WriteFileBytes(f.book + "\\README", "read me"); }},
+        {"a name without a full stop", "",
+         [](FromFixture& f) { WriteFileBytes(f.book + "\\README", "read me"); }},
         {"a read-only member", "",
          [](FromFixture& f) {
              WriteFileBytes(f.book + "\\pages\\locked.xml", "<locked/>");
@@ -284,13 +284,15 @@ TEST(Republish, OutputsThatMustNotBeReplacedAreRefused) {
     std::string old = f.PublishFolder("old.exe");
     std::string oldBytes = ReadFileBytes(old);
     EXPECT_THROW_MSG(Republish(f.From(old, old)), "EPublishError",
-                     "OUTPUT " + old + " is the old executable itself, which is never changed; "
-                                       "choose another name");
+                     "OUTPUT " + old +
+                         " is the old executable itself, which is never changed; "
+                         "choose another name");
     // qbpublish --from a.exe b.exe player.exe without --out-dir: player.exe is no output.
     std::string playerBytes = ReadFileBytes(f.player);
     EXPECT_THROW_MSG(Republish(f.From(old, f.player)), "EPublishError",
-                     "OUTPUT " + f.player + " exists and carries no book; it is left alone "
-                                            "(several executables need --out-dir DIR)");
+                     "OUTPUT " + f.player +
+                         " exists and carries no book; it is left alone "
+                         "(several executables need --out-dir DIR)");
     EXPECT_EQ(playerBytes, ReadFileBytes(f.player));
     EXPECT_EQ(oldBytes, ReadFileBytes(old));
     std::string bookWithoutMovie = f.dir.File("nomovie.exe");
@@ -336,8 +338,8 @@ TEST(Republish, SeveralAtOnceGoOnAfterARefusal) {
     EXPECT_FALSE(Os::FileExists(out + "\\bad.exe"));
     EXPECT_THROW_MSG(RepublishAll({book}, f.dir.File("missing"), f.From("", ""), nullptr,
                                   [](size_t, size_t, const BatchOutcome&) {}),
-                     "EPublishError", "the output folder " + f.dir.File("missing") +
-                                          " does not exist");
+                     "EPublishError",
+                     "the output folder " + f.dir.File("missing") + " does not exist");
 }
 
 TEST(Republish, CommandLines) {
@@ -348,18 +350,42 @@ TEST(Republish, CommandLines) {
         std::string player, output, outDir;
     } cases[] = {
         {{"--from", "old.exe", "p.exe", "new.exe"}, "", {"old.exe"}, "p.exe", "new.exe", ""},
-        {{"--web-player", "--from", "old.exe", "p.exe", "new.exe"}, "", {"old.exe"}, "p.exe",
-         "new.exe", ""},
-        {{"--from", "a.exe", "b.exe", "--out-dir", "d", "p.exe"}, "", {"a.exe", "b.exe"},
-         "p.exe", "", "d"},
-        {{"--from", "a.exe", "--out-dir=d", "--web-player", "p.exe"}, "", {"a.exe"}, "p.exe", "",
+        {{"--web-player", "--from", "old.exe", "p.exe", "new.exe"},
+         "",
+         {"old.exe"},
+         "p.exe",
+         "new.exe",
+         ""},
+        {{"--from", "a.exe", "b.exe", "--out-dir", "d", "p.exe"},
+         "",
+         {"a.exe", "b.exe"},
+         "p.exe",
+         "",
          "d"},
-        {{"--from", "a.exe", "b.exe", "p.exe", "o.exe"}, "several executables need --out-dir",
-         {}, "", "", ""},
+        {{"--from", "a.exe", "--out-dir=d", "--web-player", "p.exe"},
+         "",
+         {"a.exe"},
+         "p.exe",
+         "",
+         "d"},
+        {{"--from", "a.exe", "b.exe", "p.exe", "o.exe"},
+         "several executables need --out-dir",
+         {},
+         "",
+         "",
+         ""},
         {{"--from", "a.exe", "p.exe"}, "--from takes OLD.exe PLAYER OUTPUT", {}, "", "", ""},
-        {{"--from", "p.exe", "--out-dir", "d"}, "takes the executables and then PLAYER", {}, "",
-         "", ""},
-        {{"--from", "a.exe", "--title", "T", "p.exe", "o.exe"}, "needs --web-player", {}, "", "",
+        {{"--from", "p.exe", "--out-dir", "d"},
+         "takes the executables and then PLAYER",
+         {},
+         "",
+         "",
+         ""},
+        {{"--from", "a.exe", "--title", "T", "p.exe", "o.exe"},
+         "needs --web-player",
+         {},
+         "",
+         "",
          ""},
         {{"--from", "a.exe", "-x", "p.exe", "o.exe"}, "unknown option -x", {}, "", "", ""},
     };
@@ -399,7 +425,7 @@ TEST(PublishFolder, TheOutputEarlierBooksAndSystemClutterAreLeftOutWithANote) {
     r.warn = [&](const std::string& w) { notes.push_back(w); };
     PublishResult first = Publish(r);
     std::string firstBytes = ReadFileBytes(out);
-    WriteFileBytes(f.book + "\\earlier.exe", firstBytes);  // a copy of an earlier book
+    WriteFileBytes(f.book + "\\earlier.exe", firstBytes); // a copy of an earlier book
     WriteFileBytes(out + ".tmp", "left by a crash");
     WriteFileBytes(out + ".2.tmp", "left by a crash");
     WriteFileBytes(f.book + "\\.DS_Store", "x");

@@ -4,8 +4,8 @@
 #include "PublishError.h"
 #include "SamePath.h"
 
-#include "base/Os.h"
 #include "base/Exception.h"
+#include "base/Os.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
@@ -17,9 +17,9 @@ namespace {
 constexpr uint32_t kDosAttributeBits = 0x07; // read-only, hidden, system
 constexpr int32_t kHiddenAttribute = 0x02;
 
-const char* const kClutter[] = {".DS_Store", "Thumbs.db", "ehthumbs.db", "desktop.ini",
-                                ".git", ".svn", ".hg", "__MACOSX", ".Spotlight-V100",
-                                ".Trashes", ".fseventsd"};
+const char* const kClutter[] = {
+    ".DS_Store", "Thumbs.db", "ehthumbs.db",     "desktop.ini", ".git",      ".svn",
+    ".hg",       "__MACOSX",  ".Spotlight-V100", ".Trashes",    ".fseventsd"};
 
 // Keeps the separator of a root ("/", "C:\\"), where it is part of the name.
 std::string WithoutTrailingSeparators(std::string path) {

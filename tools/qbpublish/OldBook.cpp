@@ -21,7 +21,9 @@ constexpr int kLocalHeaderLength = 30;
 constexpr int kLocalNameLengthAt = 26;
 constexpr int64_t kMax32 = 0xFFFFFFFE;
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 std::string TempBase(const std::string& tempFolder, const std::string& name) {
     std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
@@ -51,7 +53,8 @@ BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeade
     data->crc = e.CRC32;
     data->compressedSize = uint32_t(e.CompressedSize64());
     data->uncompressedSize = uint32_t(e.UncompressedSize64());
-    data->dataOffset = at + kLocalHeaderLength + name.size() + Get16(header + kLocalNameLengthAt + 2);
+    data->dataOffset =
+        at + kLocalHeaderLength + name.size() + Get16(header + kLocalNameLengthAt + 2);
     return BookFile{name, "", e.ModDateTime, e.ExternalAttributes, data};
 }
 
@@ -77,7 +80,8 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
     case ProjectorCheck::NotAMovie:
         return "ends in a projector footer, but its " + std::to_string(movie.length) +
                " bytes are no Flash movie (no FWS, CWS or ZWS at its start)";
-    default: return "";
+    default:
+        return "";
     }
 }
 
@@ -86,8 +90,8 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
 TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
                    const WarningSink& warn) {
     if (!Os::FileExists(path))
-        Refuse(path, Os::DirectoryExists(path) ? "is a folder, not an executable"
-                                               : "does not exist");
+        Refuse(path,
+               Os::DirectoryExists(path) ? "is a folder, not an executable" : "does not exist");
     TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
     int64_t image = FindBookPayload(file);
     ProjectorMovie movie;
@@ -111,8 +115,9 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
         image = movie.offset;
     }
     if (!IsPeImage(file, image))
-        Refuse(path, "is not a Windows executable (no MZ header leading to a PE header before its " +
-                         std::string(projector == ProjectorCheck::Found ? "movie" : "payload") + ")");
+        Refuse(path,
+               "is not a Windows executable (no MZ header leading to a PE header before its " +
+                   std::string(projector == ProjectorCheck::Found ? "movie" : "payload") + ")");
     if (projector == ProjectorCheck::Found) {
         FKind = kProjector;
         ReadMovie(path, file, movie.offset, movie.length, TempBase(tempFolder, "qbpublish-movie"));
@@ -171,7 +176,8 @@ size_t TOldBook::DropWebPlayer() {
     std::string folder(kWebPlayerFolder);
     FFiles.erase(std::remove_if(FFiles.begin(), FFiles.end(),
                                 [&](const BookFile& f) {
-                                    return CompareText(f.name.substr(0, folder.size()), folder) == 0;
+                                    return CompareText(f.name.substr(0, folder.size()), folder) ==
+                                           0;
                                 }),
                  FFiles.end());
     return before - FFiles.size();

@@ -51,7 +51,9 @@ void TakePublishOptions(std::vector<std::string>& args, Options& o) {
         Usage("--title is the web player's page title and needs --web-player");
 }
 
-bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool IsOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 // qbpublish --from OLD.exe [options] PLAYER OUTPUT, or --from A.exe B.exe ...
 // --out-dir DIR PLAYER (args without "--from"): the options may stand anywhere.

@@ -94,7 +94,8 @@ PublishResult Publish(const PublishRequest& r) {
         throw EPublishError("the player " + r.player +
                             " is not a Windows executable (no MZ header leading to a PE header)");
     WarningSink warn = r.warn ? r.warn : [](const std::string&) {};
-    std::vector<BookFile> files = r.bookDir.empty() ? r.files : CollectBook(r.bookDir, warn, r.output);
+    std::vector<BookFile> files =
+        r.bookDir.empty() ? r.files : CollectBook(r.bookDir, warn, r.output);
     if (!r.webPlayer.empty())
         AddWebPlayer(files, r.webPlayer);
     // The smallest payload is an end record: a huge player is refused before any copying.

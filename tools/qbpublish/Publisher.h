@@ -13,8 +13,8 @@
 
 struct PublishRequest {
     std::string player;
-    std::string bookDir;             // empty: the book is files
-    std::vector<BookFile> files;     // the members when there is no bookDir (qbpublish --from)
+    std::string bookDir;         // empty: the book is files
+    std::vector<BookFile> files; // the members when there is no bookDir (qbpublish --from)
     std::string output;
     std::vector<BookFile> webPlayer;    // qbpublish --web-player: added after the book's files
     int64_t maxBookSize = kMaxBookSize; // tests lower it to reach the refusal cheaply

@@ -22,10 +22,12 @@ bool CarriesBook(const std::string& path) {
 
 void CheckRequest(const RepublishRequest& r) {
     if (SameFilePath(r.old, r.output))
-        throw EPublishError("OUTPUT " + r.output + " is the old executable itself, which is never "
+        throw EPublishError("OUTPUT " + r.output +
+                            " is the old executable itself, which is never "
                             "changed; choose another name");
     if (Os::FileExists(r.output) && !CarriesBook(r.output))
-        throw EPublishError("OUTPUT " + r.output + " exists and carries no book; it is left alone "
+        throw EPublishError("OUTPUT " + r.output +
+                            " exists and carries no book; it is left alone "
                             "(several executables need --out-dir DIR)");
 }
 
@@ -55,7 +57,8 @@ RepublishResult Republish(const RepublishRequest& r) {
         if (size_t dropped = old.DropWebPlayer())
             r.warn("the old " + std::string(kWebPlayerFolder) + " (" + std::to_string(dropped) +
                    " files) is replaced by the current web player");
-        web = std::make_unique<TWebPlayer>(r.webPlayerDir, r.title.empty() ? TitleOf(r.old) : r.title);
+        web = std::make_unique<TWebPlayer>(r.webPlayerDir,
+                                           r.title.empty() ? TitleOf(r.old) : r.title);
         publish.webPlayer = web->Files();
     }
     publish.files = old.Files();

@@ -58,8 +58,8 @@ const MemberRecord& TZipWriter::AddMember(const std::string& name, uint32_t dosD
 }
 
 const MemberRecord& TZipWriter::AddCopiedMember(const std::string& name, uint32_t dosDateTime,
-                                                uint32_t externalAttributes,
-                                                const CopiedData& data, TStream& source) {
+                                                uint32_t externalAttributes, const CopiedData& data,
+                                                TStream& source) {
     MemberRecord m = StartMember(name, dosDateTime, externalAttributes);
     m.versionMadeBy = data.versionMadeBy;
     m.versionNeeded = data.versionNeeded;

@@ -83,16 +83,16 @@ int RunFrom(const Options& o) {
         EndProgress();
         Warn(m);
     };
-    size_t converted = RepublishAll(o.from, o.outDir, r, Progress,
-                                    [](size_t, size_t, const BatchOutcome& b) {
-        EndProgress();
-        if (b.error.empty())
-            std::printf("%s: converted to %s (%s)\n", b.old.c_str(), b.output.c_str(),
-                        Summary(b.result).c_str());
-        else
-            std::printf("%s: refused: %s\n", b.old.c_str(), b.error.c_str());
-        std::fflush(stdout);
-    });
+    size_t converted =
+        RepublishAll(o.from, o.outDir, r, Progress, [](size_t, size_t, const BatchOutcome& b) {
+            EndProgress();
+            if (b.error.empty())
+                std::printf("%s: converted to %s (%s)\n", b.old.c_str(), b.output.c_str(),
+                            Summary(b.result).c_str());
+            else
+                std::printf("%s: refused: %s\n", b.old.c_str(), b.error.c_str());
+            std::fflush(stdout);
+        });
     std::printf("%zu of %zu converted\n", converted, o.from.size());
     return converted == o.from.size() ? 0 : 1;
 }
@@ -105,7 +105,8 @@ int Run(const Options& o) {
         std::fputs(FormatListing(ReadBookListing(o.book)).c_str(), stdout);
         return 0;
     case Options::cmdPublish: return RunPublish(o);
-    case Options::cmdFrom: return RunFrom(o);
+    case Options::cmdFrom:
+        return RunFrom(o);
     }
     return 2;
 }
