@@ -134,6 +134,13 @@ struct FromFixture {
     }
 };
 
+ZipMember Member(const std::string& name, const std::string& data) {
+    ZipMember m;
+    m.name = name;
+    m.data = data;
+    return m;
+}
+
 // --- book executables -------------------------------------------------------------
 
 TEST(Republish, TodaysBooksComeBackByteIdentical) {
@@ -141,16 +148,19 @@ TEST(Republish, TodaysBooksComeBackByteIdentical) {
         const char* what;
         std::string web; // the old book's web player
         std::function<void(FromFixture&)> extra;
+        const char* warning; // what --from must report; empty: nothing asked
     } cases[] = {
-        {"plain", "", nullptr},
-        {"with the web player", "old-web", nullptr},
+        {"plain", "", nullptr, ""},
+        {"with the web player", "old-web", nullptr, ""},
         {"a name without a full stop", "",
-         [](FromFixture& f) { WriteFileBytes(f.book + "\\README", "read me"); }},
+         [](FromFixture& f) { WriteFileBytes(f.book + "\\README", "read me"); },
+         "README has no full stop"},
         {"a read-only member", "",
          [](FromFixture& f) {
              WriteFileBytes(f.book + "\\pages\\locked.xml", "<locked/>");
              EXPECT_TRUE(Os::FileSetAttr(f.book + "\\pages\\locked.xml", Os::faReadOnly));
-         }},
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,8 +173,9 @@ TEST(Republish, TodaysBooksComeBackByteIdentical) {
         EXPECT_EQ(TOldBook::kBook, r.kind);
         EXPECT_EQ(oldBytes, ReadFileBytes(f.dir.File("new.exe")));
         EXPECT_EQ(oldBytes, ReadFileBytes(old)) << "the old file is never changed";
-        if (std::string(c.what) == "a name without a full stop")
-            EXPECT_TRUE(Contains(f.warnings, "README has no full stop")) << f.warnings.size();
+        if (*c.warning) {
+            EXPECT_TRUE(Contains(f.warnings, c.warning)) << f.warnings.size() << " warnings";
+        }
     }
 }
 
@@ -188,17 +199,17 @@ TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
     // from its time: all come back as they were.
     FromFixture f;
     ZipBuilder zip;
-    ZipMember movie{"main.swf", "FWS" + TestNoise(900, 30)};
+    ZipMember movie = Member("main.swf", "FWS" + TestNoise(900, 30));
     movie.method = 0;
     movie.dataDescriptor = true;
-    ZipMember text{"pages/text.xml", TestText(5000, 31)};
+    ZipMember text = Member("pages/text.xml", TestText(5000, 31));
     text.versionMadeBy = 0x031E;
     text.externalAttributes = 0x81A40000;
     text.dosTime = 0x4A2B3C4D;
-    ZipMember secret{"pages/secret.xml", TestText(3000, 32)};
+    ZipMember secret = Member("pages/secret.xml", TestText(3000, 32));
     secret.password = "pw";
     secret.dataDescriptor = true;
-    ZipMember notes{"notes", "no full stop"};
+    ZipMember notes = Member("notes", "no full stop");
     for (const ZipMember& m : {movie, text, secret, notes})
         zip.Add(m);
     zip.SetLeadingData(FakePlayer(3), false);
