@@ -85,6 +85,19 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
     }
 }
 
+// Neither kind: a trailer that gives an offset says what it points at.
+std::string NeitherReason(TStream& file) {
+    std::string trailer(size_t(file.Size() < kTrailerLength ? 0 : kTrailerLength), '\0');
+    file.SetPosition(file.Size() - int64_t(trailer.size()));
+    file.ReadBuffer(&trailer[0], int32_t(trailer.size()));
+    int32_t offset = TrailerOffset(trailer);
+    if (offset > 0)
+        return "ends in a trailer giving the payload offset " + std::to_string(offset) +
+               ", but no ZIP local header starts there inside the file";
+    return "is neither a book executable (ten digits at its end giving the offset of a ZIP "
+           "payload) nor a projector (a movie, then 56 34 12 FA and the movie's length at its end)";
+}
+
 } // namespace
 
 TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
@@ -93,37 +106,25 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
         Refuse(path,
                Os::DirectoryExists(path) ? "is a folder, not an executable" : "does not exist");
     TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
-    int64_t image = FindBookPayload(file);
     ProjectorMovie movie;
-    ProjectorCheck projector = ProjectorCheck::NoFooter;
-    if (image <= 0) {
-        projector = FindProjectorMovie(file, movie);
-        if (projector == ProjectorCheck::NoFooter) {
-            std::string trailer(size_t(file.Size() < kTrailerLength ? 0 : kTrailerLength), '\0');
-            file.SetPosition(file.Size() - int64_t(trailer.size()));
-            file.ReadBuffer(&trailer[0], int32_t(trailer.size()));
-            int32_t offset = TrailerOffset(trailer);
-            Refuse(path, offset > 0 ? "ends in a trailer giving the payload offset " +
-                                          std::to_string(offset) +
-                                          ", but no ZIP local header starts there inside the file"
-                                    : "is neither a book executable (ten digits at its end giving "
-                                      "the offset of a ZIP payload) nor a projector (a movie, then "
-                                      "56 34 12 FA and the movie's length at its end)");
-        }
-        if (projector != ProjectorCheck::Found)
-            Refuse(path, ProjectorProblem(projector, movie, file.Size()));
+    int64_t image = FindBookPayload(file);
+    FKind = image > 0 ? kBook : kProjector;
+    if (FKind == kProjector) {
+        ProjectorCheck check = FindProjectorMovie(file, movie);
+        if (check != ProjectorCheck::Found)
+            Refuse(path, check == ProjectorCheck::NoFooter
+                             ? NeitherReason(file)
+                             : ProjectorProblem(check, movie, file.Size()));
         image = movie.offset;
     }
     if (!IsPeImage(file, image))
         Refuse(path,
                "is not a Windows executable (no MZ header leading to a PE header before its " +
-                   std::string(projector == ProjectorCheck::Found ? "movie" : "payload") + ")");
-    if (projector == ProjectorCheck::Found) {
-        FKind = kProjector;
+                   std::string(FKind == kProjector ? "movie" : "payload") + ")");
+    if (FKind == kProjector)
         ReadMovie(path, file, movie.offset, movie.length, TempBase(tempFolder, "qbpublish-movie"));
-        return;
-    }
-    ReadBook(path, TempBase(tempFolder, "qbpublish-from"), warn);
+    else
+        ReadBook(path, TempBase(tempFolder, "qbpublish-from"), warn);
 }
 
 void TOldBook::ReadBook(const std::string& path, const std::string& base, const WarningSink& warn) {
