@@ -3,10 +3,11 @@
 #include "base/Exception.h"
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/BookTrailer.h"
 
 namespace {
 
-constexpr int32_t kTrailerSize = 10;
+constexpr int32_t kTrailerSize = kTrailerLength;
 constexpr int32_t kCopyBufferSize = 8192;
 
 // An open file of the runtime: every failure raises EInOutError with the
@@ -67,60 +68,6 @@ class TRuntimeFile {
     Os::FileHandle FHandle = Os::InvalidHandle;
 };
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-uint32_t HexValue(char c) {
-    return c <= '9' ? uint32_t(c - '0') : uint32_t((c | 0x20) - 'a' + 10);
-}
-
-// "$1F", "x1F", "0x1F": up to 32 bits, no sign; the bit pattern is the value.
-bool ParseHex(const std::string& digits, int32_t& value) {
-    if (digits.empty())
-        return false;
-    uint64_t v = 0;
-    for (char c : digits) {
-        if (!IsHexDigit(c))
-            return false;
-        v = v * 16 + HexValue(c);
-        if (v > 0xFFFFFFFFu)
-            return false;
-    }
-    value = int32_t(uint32_t(v));
-    return true;
-}
-
-bool ParseDecimal(const std::string& text, int32_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    if (i == text.size())
-        return false;
-    int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > int64_t(INT32_MAX) + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v > INT32_MAX)
-        return false;
-    value = int32_t(v);
-    return true;
-}
-
-bool ParseInteger(const std::string& text, int32_t& value) {
-    if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X'))
-        return ParseHex(text.substr(1), value);
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return ParseHex(text.substr(2), value);
-    return ParseDecimal(text, value);
-}
-
 } // namespace
 
 uint32_t RandomState = 0;
@@ -135,16 +82,6 @@ std::string GetTempFolder() {
     if (folder.empty() || folder.back() != '\\')
         folder += '\\';
     return folder;
-}
-
-int32_t TrailerOffset(const std::string& trailer) {
-    std::string text = Trim(trailer);
-    // The number ends at the first NUL, as text kept in a C string does.
-    size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    int32_t value = 0;
-    return ParseInteger(text, value) ? value : 0;
 }
 
 int32_t ReadPayloadOffset(const std::string& FileName) {

@@ -13,6 +13,8 @@
 // pass.
 #pragma once
 
+#include "unzip/BookTrailer.h" // TrailerOffset: the trailer syntax
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,12 +29,6 @@ int32_t RandomIndex(int32_t Range);
 
 // The system's temporary folder, ending in a backslash.
 std::string GetTempFolder();
-
-// The ten trailer bytes as a payload offset: blanks and control characters
-// (bytes up to 32) trimmed at both ends, then a signed 32-bit decimal number
-// or "$"/"x"/"X"/"0x"/"0X" and up to 32 bits of hexadecimal digits, ending at
-// the end or at the first NUL. Anything else gives 0.
-int32_t TrailerOffset(const std::string& trailer);
 
 // Reads the last ten bytes of the file and gives TrailerOffset of them.
 int32_t ReadPayloadOffset(const std::string& FileName);

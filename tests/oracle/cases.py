@@ -5,7 +5,7 @@ from typing import Callable, Dict, Optional, Tuple
 
 from makers_python import (python_fitted, python_members, python_oem_names,
                             python_tree)
-from makers_tools import (PASSWORD, sevenzip_tree, zip_behind_stub, zip_from_stdin, zip_streamed,
+from makers_tools import (PASSWORD, book_executable, sevenzip_tree, zip_behind_stub, zip_from_stdin, zip_streamed,
                           zip_tree)
 from sources import text_lines
 from zip64_rewrite import full_zip64
@@ -26,6 +26,9 @@ class Case:
     rerun_never: bool = False  # a second run with -o never must leave every file alone
     flags: int = 0  # general-purpose bits some member must carry
     zip64: bool = False  # the central directory must hold Zip64 fields
+    # a book executable: its offsets count from the payload, which starts here;
+    # the references read it with a warning (exit code 1)
+    payload_at: int = 0
     # reference -> the code page it writes this archive's names in on Linux
     reference_codepages: Optional[Dict[str, str]] = None
 
@@ -67,6 +70,8 @@ CASES = [
     Case("zip-zip64", zip_tree("-fz"), zip64=True),
     Case("zip-from-stdin", zip_from_stdin(text_lines(3000))),
     Case("zip-behind-stub", zip_behind_stub(40000, "-6")),
+    Case("book-executable", book_executable(40000, "-6"), payload_at=40000,
+         oracles=("unzip",)),
     Case("zip-bzip2", zip_tree("-Z", "bzip2"), methods=(BZIP2,)),
     Case("zip-encrypted", zip_tree("-P", PASSWORD), password=PASSWORD, flags=0x01),
     Case("zip-encrypted-descriptors", zip_streamed("-P", PASSWORD), password=PASSWORD, flags=0x09),

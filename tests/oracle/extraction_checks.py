@@ -13,7 +13,7 @@ def reference_trees(results, case, archive, work):
     for name in case.oracles:
         with results.check(f"{case.name}/reference-{name}") as c:
             out = work / f"ref-{name}"
-            ORACLES[name](archive, out, case.password, case.junk)
+            ORACLES[name](archive, out, case.password, case.junk, case.payload_at > 0)
             refs[name] = trees.snapshot(out)
             c.expect(refs[name], f"{name} extracted nothing")
             if case.reference_codepages:

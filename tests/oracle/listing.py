@@ -30,21 +30,22 @@ def dos_stamp(info):
     return ((y - 1980) << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | (s // 2)
 
 
-def expected_row(i, info, held_name):
+def expected_row(i, info, held_name, payload_at):
     held = held_name(raw_name(info), bool(info.flag_bits & 0x800), info.create_system)
     directory, name = split_name(held)
     return [str(i), escape(directory), escape(name), str(info.compress_type),
             str(info.compress_size), str(info.file_size), f"{info.CRC:08X}",
             f"{dos_stamp(info):08X}", f"{info.external_attr:08X}", f"{info.flag_bits:04X}",
-            str(info.header_offset), str(info.volume),
+            str(info.header_offset - payload_at), str(info.volume),
             str((info.create_system << 8) | info.create_version)]
 
 
-def expected_listing(archive, held_name):
-    """held_name(raw bytes, UTF-8 flag, host) -> the name's bytes as the reader holds them."""
+def expected_listing(archive, held_name, payload_at=0):
+    """held_name(raw bytes, UTF-8 flag, host) -> the name's bytes as the reader holds them;
+    payload_at: where a book executable's payload starts (zipfile counts from the file)."""
     with zipfile.ZipFile(archive) as z:
         infos = z.infolist()
-        lines = ["\t".join(expected_row(i, info, held_name)) for i, info in enumerate(infos)]
+        lines = ["\t".join(expected_row(i, info, held_name, payload_at)) for i, info in enumerate(infos)]
         lines += [f"comment\t{i}\t{info.comment.hex().upper()}"
                   for i, info in enumerate(infos) if info.comment]
         if z.comment:
@@ -81,7 +82,9 @@ _FIELDS = {
 def zipinfo_entries(archive):
     """[(name, compressed, uncompressed, CRC, offset)] from unzip -Z -v."""
     with tempfile.TemporaryFile() as f:  # zipinfo writes to a pipe in tiny pieces
-        subprocess.run(["unzip", "-Z", "-v", str(archive)], stdout=f, check=True)
+        p = subprocess.run(["unzip", "-Z", "-v", str(archive)], stdout=f)
+        if p.returncode not in (0, 1):  # 1: a warning, such as bytes before the archive
+            raise subprocess.CalledProcessError(p.returncode, p.args)
         f.seek(0)
         text = f.read().decode("latin-1")
     starts = list(_ENTRY.finditer(text))

@@ -13,7 +13,7 @@ def check_listing(results, case, target, archive):
         p = target.list_tsv(archive)
         c.equal(p.returncode, 0, "exit code")
         lines = output_lines(p.stdout)
-        expected = listing.expected_listing(archive, target.held_name)
+        expected = listing.expected_listing(archive, target.held_name, case.payload_at)
         c.extend(listing.line_differences(lines, expected))
     if lines is None:
         return

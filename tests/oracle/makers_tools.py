@@ -65,3 +65,15 @@ def zip_behind_stub(stub_size, *flags):
             raise AssertionError("zip -A left the offsets as they were")
         return inner
     return make
+
+
+def book_executable(stub_size, *flags):
+    """A published book's layout: the archive behind stub_size bytes of program,
+    its offsets counted from the archive's own first byte, then the payload's
+    offset as ten decimal digits."""
+    def make(work, trees):
+        inner = zip_tree(*flags)(work, trees)
+        stub = bytes((i * 7 + 3) & 0xFF for i in range(stub_size))
+        inner.write_bytes(stub + inner.read_bytes() + b"%010d" % stub_size)
+        return inner
+    return make

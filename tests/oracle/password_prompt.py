@@ -1,9 +1,12 @@
 """qbunzip on a terminal: without -P it asks for the password with a prompt
 that does not echo. Run natively in a pseudo-terminal; the first answer is
-wrong, so the prompt must come back, the second is right."""
+wrong, so the prompt must come back, the second is right. Ctrl-C at the
+prompt while a book executable is read leaves no copy of its payload."""
 import os
 import pty
+import re
 import select
+from pathlib import Path
 
 import trees
 from harness import run
@@ -17,11 +20,11 @@ class Hung(Exception):
 
 
 class PtyRun:
-    def __init__(self, argv):
+    def __init__(self, argv, env=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:  # the child: become the program
             try:
-                os.execv(argv[0], argv)
+                os.execvpe(argv[0], argv, env if env is not None else os.environ)
             finally:
                 os._exit(127)
         self.transcript = b""
@@ -43,6 +46,14 @@ class PtyRun:
             if not self._read():
                 raise Hung(f"ended before {text!r}: {self.transcript[-300:]!r}")
         return self.transcript.index(text, start) + len(text)
+
+    def wait_for_text(self, text):
+        """Reads until text (without blanks) shows, terminal control sequences
+        left aside: Wine's console writes one character at a time between
+        cursor commands, and a blank as a cursor move."""
+        while text not in re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", self.transcript):
+            if not self._read():
+                raise Hung(f"ended before {text!r}: {self.transcript[-300:]!r}")
 
     def type(self, line):
         os.write(self.fd, line.encode() + b"\n")
@@ -78,6 +89,55 @@ def prompt_problems(target, archive, out, ref):
         if pw.encode() in term.transcript:
             problems.append(f"the typed password {pw!r} was echoed")
     return problems + trees.differences(trees.snapshot(out), ref, "unzip")
+
+
+def book_executable(archive, target_path):
+    """archive behind a program image, its offsets unchanged, then the ten-digit trailer."""
+    stub = b"MZ" + bytes(3998)
+    target_path.write_bytes(stub + archive.read_bytes() + b"%010d" % len(stub))
+    return target_path
+
+
+def temp_folder(target, work):
+    """(folder, environment) where the target makes its temporary files: a
+    folder of the run's own natively; the prefix's, which Wine takes from its
+    registry, under Wine."""
+    if target.name != "wine":
+        temp = work / "tmp"
+        temp.mkdir(parents=True)
+        return temp, dict(os.environ, TMPDIR=str(temp))
+    users = Path(os.environ["WINEPREFIX"]) / "drive_c" / "users"
+    found = sorted(users.glob("*/Temp")) + sorted(users.glob("*/AppData/Local/Temp"))
+    return (found[0] if found else users / "Temp"), dict(os.environ)
+
+
+def interrupt_problems(target, archive, work):
+    """Ctrl-C typed at the password prompt of a book executable: qbunzip ends
+    there, and its temporary folder holds no copy of the payload."""
+    temp, env = temp_folder(target, work)
+    earlier = {p.name for p in temp.iterdir()}  # a killed run's leftovers are not this run's
+    copies = lambda: sorted(p.name for p in temp.iterdir()
+                            if p.name.startswith("qbunzip-book") and p.name not in earlier)
+    book = book_executable(archive, work / "book.exe")
+    term = PtyRun(target.command("-d", target.path(work / "out"), target.path(book)), env=env)
+    try:
+        term.wait_for_text(b"Password")
+        during = copies()
+        after_prompt = len(term.transcript)
+        os.write(term.fd, b"\x03")
+        code = term.finish()
+    except Hung:
+        os.kill(term.pid, 9)  # our own child, by its id
+        os.waitpid(term.pid, 0)
+        raise
+    problems = [] if during else ["no copy of the payload while it was read"]
+    if target.name != "wine" and code != -2:
+        problems.append(f"exit code {code}, expected the end by SIGINT")
+    rest = term.transcript[after_prompt:]
+    if any(word in rest for word in (b"inflating", b"extracting", b"skipped")):
+        problems.append(f"went on after Ctrl-C: {rest[-300:]!r}")
+    left = copies()
+    return problems + ([f"left in the temporary folder: {left}"] if left else [])
 
 
 def typo_problems(target):

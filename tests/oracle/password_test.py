@@ -16,14 +16,14 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import trees  # noqa: E402
 from password_cases import CASES, PASSWORD  # noqa: E402
 from password_checks import check_case  # noqa: E402
-from password_prompt import prompt_problems, typo_problems  # noqa: E402
+from password_prompt import interrupt_problems, prompt_problems, typo_problems  # noqa: E402
 from sources import Trees  # noqa: E402
 from suite import run_suite  # noqa: E402
 from tools import TARGETS, unzip_extract  # noqa: E402
 
 def terminal_checks(results, targets, work, trees_):
-    """The prompt (native only: a pseudo-terminal is a POSIX thing) and the
-    option typo (every build)."""
+    """The prompt (native only), Ctrl-C at the prompt of a book executable
+    and the option typo (every build)."""
     native = TARGETS["native"]
     work.mkdir(parents=True)
     with results.check("terminal/native/prompt-without-echo") as c:
@@ -31,6 +31,12 @@ def terminal_checks(results, targets, work, trees_):
             archive = CASES[1].make(work, trees_)
             unzip_extract(archive, work / "ref", PASSWORD)
             c.extend(prompt_problems(native, archive, work / "out", trees.snapshot(work / "ref")))
+    for t in targets:
+        with results.check(f"terminal/{t.name}/interrupt-removes-the-payload-copy") as c:
+            if c.expect(t.available(), f"{t.program} is not built"):
+                where = work / f"interrupt-{t.name}"
+                where.mkdir()
+                c.extend(interrupt_problems(t, CASES[1].make(where, trees_), where))
     for t in targets:
         with results.check(f"terminal/{t.name}/password-typo") as c:
             if c.expect(t.available(), f"{t.program} is not built"):

@@ -69,14 +69,16 @@ TARGETS = {
 }
 
 
-def unzip_extract(archive, out, password=None, junk=False):
+def unzip_extract(archive, out, password=None, junk=False, warning_ok=False):
     options = (["-P", password] if password else []) + (["-j"] if junk else [])
-    run(["unzip", "-q", "-o", *options, str(archive), "-d", str(out)])
+    run(["unzip", "-q", "-o", *options, str(archive), "-d", str(out)],
+        ok_codes=(0, 1) if warning_ok else (0,))
 
 
-def sevenzip_extract(archive, out, password=None, junk=False):
+def sevenzip_extract(archive, out, password=None, junk=False, warning_ok=False):
     pw = [f"-p{password}"] if password else []
-    run(["7zz", "e" if junk else "x", "-y", "-bd", "-bso0", "-bsp0", *pw, f"-o{out}", str(archive)])
+    run(["7zz", "e" if junk else "x", "-y", "-bd", "-bso0", "-bsp0", *pw, f"-o{out}", str(archive)],
+        ok_codes=(0, 1) if warning_ok else (0,))
 
 
 ORACLES = {"unzip": unzip_extract, "7zz": sevenzip_extract}

@@ -1,4 +1,4 @@
-// The launcher's plain logic: the trailer syntax, the generator that names the
+// The launcher's plain logic: reading the trailer, the generator that names the
 // temporary files, the copy of the payload with its outcomes, the working
 // folder's creation, emptying and removal, and the archive size test.
 #ifndef _WIN32
@@ -18,64 +18,7 @@
 
 namespace {
 
-// --- the trailer ---------------------------------------------------------------
-
-struct TrailerCase {
-    std::string trailer;
-    int32_t offset;
-};
-
-const TrailerCase kTrailers[] = {
-    {"0000693760", 693760},
-    {"    693760", 693760},                      // leading spaces
-    {"693760    ", 693760},                      // trailing spaces
-    {std::string("693760\0\0\0\0", 10), 693760}, // NUL padding at the end
-    {std::string("\0\0\0\0"
-                 "693760",
-                 10),
-     693760},                  // and at the start
-    {"\t693760\r\n ", 693760}, // control characters count as blanks
-    {" $000A9600", 693760},    // hexadecimal after a dollar sign
-    {"$000a9600 ", 693760},    // in either case
-    {"0x000A9600", 693760},
-    {"0X000A9600", 693760},
-    {"x000A9600 ", 693760},
-    {"X000a9600 ", 693760},
-    {"$FFFFFFFF ", -1}, // the 32-bit pattern taken as signed
-    {"$80000000 ", INT32_MIN},
-    {"$100000000", 0}, // more than 32 bits
-    {"$-1       ", 0}, // no sign in hexadecimal
-    {"$         ", 0}, // no digits
-    {"0x        ", 0},
-    {"$00G00000 ", 0},
-    {"+000693760", 693760},
-    {"-000000001", -1},
-    {"0000000000", 0},
-    {"2147483647", INT32_MAX},
-    {"2147483648", 0}, // out of range
-    {"-2147483648", INT32_MIN},
-    {"9999999999", 0}, // ten nines
-    {"0000693a60", 0}, // a letter between digits
-    {"000069 760", 0}, // a space between digits
-    {std::string("000069\0"
-                 "760",
-                 10),
-     69}, // the text ends at a NUL inside it
-    {"+         ", 0},
-    {"-         ", 0},
-    {"-$1       ", 0},
-    {"1e3       ", 0},
-    {"          ", 0}, // ten spaces
-    {std::string(10, '\0'), 0},
-    {"", 0},
-};
-
-TEST(TrailerOffset, SyntaxTable) {
-    for (const TrailerCase& c : kTrailers) {
-        SCOPED_TRACE("trailer \"" + c.trailer + "\"");
-        EXPECT_EQ(c.offset, TrailerOffset(c.trailer));
-    }
-}
+// --- the trailer's place ------------------------------------------------------
 
 TEST(ReadPayloadOffset, ReadsTheLastTenBytesOfTheFile) {
     ScratchDir dir;

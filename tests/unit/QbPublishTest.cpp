@@ -164,73 +164,12 @@ std::string PayloadOf(const std::string& bytes) {
 
 // --- trailer ------------------------------------------------------------------
 
-TEST(QbPublishTrailer, ParsesTheWayThePlayerReadsIt) {
-    struct Case {
-        std::string text;
-        int32_t offset;
-    } cases[] = {
-        {"0000693760", 693760},
-        {"  693760  ", 693760},
-        {std::string("693760\0\0\0\0", 10), 693760},
-        {"$000A9600 ", 693760},
-        {"0x000a9600", 693760},
-        {"x000A9600 ", 693760},
-        {"X000A9600 ", 693760},
-        {"0X000A9600", 693760},
-        {"+000000042", 42},
-        {"$FFFFFFFF ", -1},
-        {"2147483647", 2147483647},
-        {std::string("12\0" "4567   ", 10), 12}, // a NUL ends the text
-        {"0000000000", 0},
-        {"-000000001", -1},
-        {"          ", 0},
-        {std::string(10, '\0'), 0},
-        {"00006a3760", 0},
-        {"9999999999", 0},
-        {"2147483648", 0},
-        {"12 34     ", 0},
-        {"-         ", 0},
-        {"$         ", 0},
-        {"0x        ", 0},
-        {"$-00000001", 0},
-        {"$1FFFFFFFF", 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.offset, ParseTrailer(c.text)) << "\"" << c.text << "\"";
-}
-
 TEST(QbPublishTrailer, IsWrittenAsTenZeroPaddedDigits) {
     EXPECT_EQ("0000693760", FormatTrailer(693760));
     EXPECT_EQ("0000000001", FormatTrailer(1));
     EXPECT_EQ("2147483647", FormatTrailer(2147483647));
     for (int64_t bad : {int64_t(0), int64_t(-5), int64_t(2147483648)})
         EXPECT_THROW(FormatTrailer(bad), EPublishError) << bad;
-}
-
-TEST(QbPublishTrailer, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
-    std::string image = FakePlayer(200);
-    struct Case {
-        const char* what;
-        std::string bytes;
-        int64_t offset;
-    } cases[] = {
-        {"book", image + "PK\3\4rest" + "0000000200", 200},
-        {"hexadecimal trailer", image + "PK\3\4rest" + "$000000C8 ", 200},
-        {"no trailer", image, 0},
-        {"not a local header there", image + "PK\5\6rest" + "0000000200", 0},
-        {"offset at the trailer", image + "0000000200", 0},
-        {"signature cut by the trailer", image + "PK" + "0000000200", 0},
-        {"offset past the end", image + "PK\3\4" + "0000009999", 0},
-        {"negative offset", image + "PK\3\4" + "-000000200", 0},
-        {"shorter than a trailer", "PK\3\4", 0},
-    };
-    ScratchDir dir;
-    for (const Case& c : cases) {
-        WriteFileBytes(dir.File("f.exe"), c.bytes);
-        TFileStream f(dir.File("f.exe"), Os::fmOpenRead);
-        EXPECT_EQ(c.offset, FindPayloadOffset(f)) << c.what;
-        EXPECT_EQ(c.offset > 0 ? c.offset : int64_t(c.bytes.size()), PlayerImageLength(f)) << c.what;
-    }
 }
 
 // --- PE image -----------------------------------------------------------------

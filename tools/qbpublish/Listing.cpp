@@ -1,31 +1,15 @@
 #include "Listing.h"
 
 #include "PublishError.h"
-#include "TempFile.h"
-#include "Trailer.h"
 
 #include "base/Format.h"
 #include "base/Os.h"
+#include "unzip/BookPayloadCopy.h"
 #include "unzip/UnZipper.h"
 
 #include <vector>
 
 namespace {
-
-constexpr int32_t kCopyChunk = 65536;
-
-void CopyPayload(TStream& book, int64_t offset, const std::string& target) {
-    int64_t remaining = book.Size() - kTrailerLength - offset;
-    TFileStream out(target, fmCreate);
-    std::vector<uint8_t> buffer(kCopyChunk);
-    book.SetPosition(offset);
-    while (remaining > 0) {
-        int32_t n = int32_t(remaining < kCopyChunk ? remaining : kCopyChunk);
-        book.ReadBuffer(buffer.data(), n);
-        out.WriteBuffer(buffer.data(), n);
-        remaining -= n;
-    }
-}
 
 std::vector<ListedMember> ReadMembers(const std::string& archive) {
     TUnZipper zip(nullptr);
@@ -55,14 +39,12 @@ std::string TempBase(const std::string& tempFolder) {
 } // namespace
 
 BookListing ReadBookListing(const std::string& bookFile, const std::string& tempFolder) {
-    BookListing listing;
-    TFileStream book(bookFile, Os::fmOpenRead | Os::fmShareDenyWrite);
-    listing.payloadOffset = FindPayloadOffset(book);
-    if (listing.payloadOffset <= 0)
+    TBookPayloadCopy copy(bookFile, TempBase(tempFolder));
+    if (!copy.Active())
         throw EPublishError(bookFile + " carries no book (no trailer pointing at a ZIP payload)");
-    listing.payloadSize = book.Size() - kTrailerLength - listing.payloadOffset;
-    TTempFile copy(TTempFile::FreeName(TempBase(tempFolder), ".zip"));
-    CopyPayload(book, listing.payloadOffset, copy.Path());
+    BookListing listing;
+    listing.payloadOffset = copy.Offset();
+    listing.payloadSize = copy.Size();
     listing.members = ReadMembers(copy.Path());
     return listing;
 }

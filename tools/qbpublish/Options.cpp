@@ -51,10 +51,61 @@ void TakePublishOptions(std::vector<std::string>& args, Options& o) {
         Usage("--title is the web player's page title and needs --web-player");
 }
 
+bool IsOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// qbpublish --from OLD.exe [options] PLAYER OUTPUT, or --from A.exe B.exe ...
+// --out-dir DIR PLAYER (args without "--from"): the options may stand anywhere.
+Options ParseFrom(std::vector<std::string> args) {
+    Options o;
+    o.command = Options::cmdFrom;
+    std::vector<std::string> names;
+    bool titled = false;
+    while (!args.empty()) {
+        if (args[0] == "--web-player" || args[0].rfind("--web-player=", 0) == 0) {
+            std::vector<std::string> one{args[0]};
+            TakePublishOptions(one, o);
+            args.erase(args.begin());
+        } else if (TakeValue(args, "--title", o.title)) {
+            titled = true;
+        } else if (TakeValue(args, "--out-dir", o.outDir)) {
+            if (o.outDir.empty())
+                Usage("--out-dir names no folder");
+        } else if (IsOption(args[0])) {
+            Usage("unknown option " + args[0] + " with --from");
+        } else {
+            names.push_back(args[0]);
+            args.erase(args.begin());
+        }
+    }
+    if (titled && !o.webPlayer)
+        Usage("--title is the web player's page title and needs --web-player");
+    if (!o.outDir.empty()) {
+        if (names.size() < 2)
+            Usage("--from OLD.exe ... --out-dir DIR takes the executables and then PLAYER");
+        o.player = names.back();
+        o.from.assign(names.begin(), names.end() - 1);
+    } else {
+        if (names.size() != 3)
+            Usage(names.size() > 3 ? "several executables need --out-dir DIR"
+                                   : "--from takes OLD.exe PLAYER OUTPUT");
+        o.from = {names[0]};
+        o.player = names[1];
+        o.output = names[2];
+    }
+    return o;
+}
+
 } // namespace
 
 Options ParseOptions(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i] == "--from") {
+            args.erase(args.begin() + long(i));
+            return ParseFrom(args);
+        }
     Options o;
     TakePublishOptions(args, o);
     bool publishing = o.webPlayer;
@@ -88,6 +139,8 @@ Options ParseOptions(int argc, char** argv) {
 void PrintHelp() {
     std::printf(
         "usage: qbpublish [--web-player[=DIR] [--title TEXT]] PLAYER BOOKDIR OUTPUT\n"
+        "       qbpublish --from OLD.exe [--web-player[=DIR] [--title TEXT]] PLAYER OUTPUT\n"
+        "       qbpublish --from OLD.exe... --out-dir DIR [--web-player[=DIR]] PLAYER\n"
         "       qbpublish --list BOOK.exe\n"
         "       qbpublish --version | --help\n"
         "\n"
@@ -102,10 +155,19 @@ void PrintHelp() {
         "                        the build tree's web-player folder) and a page that\n"
         "                        plays main.swf in a web browser, which the player\n"
         "                        opens where no Flash control is installed\n"
-        "      --title TEXT      the page's title (default: BOOKDIR's name)\n"
+        "      --title TEXT      the page's title (default: BOOKDIR's name, or OLD's\n"
+        "                        without its extension)\n"
+        "      --from OLD.exe... the book comes from existing executables: a book\n"
+        "                        executable (its members are copied as they are) or\n"
+        "                        a Flash projector (its movie becomes main.swf)\n"
+        "      --out-dir DIR     with several OLD.exe: DIR/OLD.exe for each of them\n"
         "  -l, --list BOOK.exe   show the payload offset and the members of a book\n"
         "      --version         show the version\n"
         "  -h, --help            show this help\n"
         "\n"
-        "Exit codes: 0 done, 2 refused or failed (the reason is on standard error).\n");
+        "Leaves out of BOOKDIR: OUTPUT and its temporary names, other book\n"
+        "executables and system files (.DS_Store, Thumbs.db, .git, ...).\n"
+        "\n"
+        "Exit codes: 0 done, 1 some of several --from inputs refused, 2 refused or\n"
+        "failed (the reason is on standard error).\n");
 }

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct Options {
-    enum Command { cmdPublish, cmdList, cmdVersion, cmdHelp };
+    enum Command { cmdPublish, cmdFrom, cmdList, cmdVersion, cmdHelp };
     Command command = cmdHelp;
     std::string player;  // publish
     std::string bookDir; // publish
@@ -13,6 +14,8 @@ struct Options {
     bool webPlayer = false;       // publish --web-player[=DIR]
     std::string webPlayerDir;     // empty: the build tree's emulator folder
     std::string title;            // publish --title TEXT (needs --web-player)
+    std::vector<std::string> from; // --from OLD.exe ...: the executables to publish again
+    std::string outDir;            // --from ... --out-dir DIR: where their books go
 };
 
 // Raises EPublishError with a usage hint for anything it does not understand.

@@ -10,6 +10,7 @@
 #include "ZipWriter.h"
 
 #include "base/Os.h"
+#include "base/Strings.h"
 
 #include <vector>
 
@@ -32,8 +33,23 @@ void CheckRequest(const PublishRequest& r) {
         throw EPublishError("OUTPUT " + r.output + " is the player itself; choose another name");
     if (Os::DirectoryExists(r.output))
         throw EPublishError("OUTPUT " + r.output + " is a folder");
+    if (Os::DirectoryExists(r.player))
+        throw EPublishError("the player " + r.player +
+                            " is a folder; the order is PLAYER BOOKDIR OUTPUT (qbpublish --help)");
     if (!Os::FileExists(r.player))
         throw EPublishError("the player " + r.player + " does not exist");
+    std::string folder = ExtractFilePath(r.output);
+    if (!folder.empty() && !Os::DirectoryExists(folder))
+        throw EPublishError("cannot write " + r.output + ": the folder " + folder +
+                            " does not exist");
+}
+
+void AddFile(TZipWriter& zip, const BookFile& f) {
+    TFileStream source(f.path, Os::fmOpenRead | Os::fmShareDenyWrite);
+    if (f.copied)
+        zip.AddCopiedMember(f.name, f.dosDateTime, f.attributes, *f.copied, source);
+    else
+        zip.AddMember(f.name, f.dosDateTime, f.attributes, source);
 }
 
 // Everything OUTPUT holds, written into out; gives the payload's offset.
@@ -42,10 +58,8 @@ int64_t WriteBook(TStream& player, int64_t imageLength, const std::vector<BookFi
     player.SetPosition(0);
     CopyBytes(player, out, imageLength);
     TZipWriter zip(out);
-    for (const BookFile& f : files) {
-        TFileStream source(f.path, Os::fmOpenRead | Os::fmShareDenyWrite);
-        zip.AddMember(f.name, f.dosDateTime, f.attributes, source);
-    }
+    for (const BookFile& f : files)
+        AddFile(zip, f);
     zip.Finish();
     std::string trailer = FormatTrailer(zip.ArchiveStart());
     out.WriteBuffer(trailer.data(), int32_t(trailer.size()));
@@ -68,7 +82,7 @@ void WriteTemporary(const std::string& path, TStream& player, int64_t imageLengt
 } // namespace
 
 int64_t PlayerImageLength(TStream& player) {
-    int64_t offset = FindPayloadOffset(player);
+    int64_t offset = FindBookPayload(player);
     return offset > 0 ? offset : player.Size();
 }
 
@@ -80,7 +94,8 @@ PublishResult Publish(const PublishRequest& r) {
         throw EPublishError("the player " + r.player +
                             " is not a Windows executable (no MZ header leading to a PE header)");
     WarningSink warn = r.warn ? r.warn : [](const std::string&) {};
-    std::vector<BookFile> files = CollectBook(r.bookDir, warn);
+    std::vector<BookFile> files =
+        r.bookDir.empty() ? r.files : CollectBook(r.bookDir, warn, r.output);
     if (!r.webPlayer.empty())
         AddWebPlayer(files, r.webPlayer);
     // The smallest payload is an end record: a huge player is refused before any copying.

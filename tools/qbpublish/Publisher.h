@@ -13,7 +13,8 @@
 
 struct PublishRequest {
     std::string player;
-    std::string bookDir;
+    std::string bookDir;         // empty: the book is files
+    std::vector<BookFile> files; // the members when there is no bookDir (qbpublish --from)
     std::string output;
     std::vector<BookFile> webPlayer;    // qbpublish --web-player: added after the book's files
     int64_t maxBookSize = kMaxBookSize; // tests lower it to reach the refusal cheaply
@@ -30,7 +31,8 @@ struct PublishResult {
 // carries, or its whole length when it carries none.
 int64_t PlayerImageLength(TStream& player);
 
-// Raises EPublishError for a refusal (no root main.swf, PLAYER not a PE image,
-// OUTPUT naming PLAYER or a folder, a result too large); on any failure no
+// Raises EPublishError for a refusal (no root main.swf, PLAYER not a PE image
+// or a folder, OUTPUT naming PLAYER or a folder or in a missing folder, a
+// result too large); on any failure no
 // OUTPUT is written and no temporary file is left.
 PublishResult Publish(const PublishRequest& request);

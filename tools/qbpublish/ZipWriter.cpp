@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t kReadChunk = 65536;
 constexpr size_t kMaxMembers = 0xFFFF;
 constexpr uint16_t kFlagMaximumCompression = 0x0002; // bits 1-2 of deflate: level 9
+constexpr uint16_t kFlagDataDescriptor = 0x0008;     // CRC and sizes also follow the data
 // All ones in a size or offset field means "see the Zip64 block", which this
 // writer never makes, so the largest usable value is one less.
 constexpr int64_t kMax32 = 0xFFFFFFFE;
@@ -29,23 +30,59 @@ uint32_t TZipWriter::Offset32(int64_t position) const {
     return uint32_t(offset);
 }
 
-const MemberRecord& TZipWriter::AddMember(const std::string& name, uint32_t dosDateTime,
-                                          uint32_t externalAttributes, TStream& source) {
+MemberRecord TZipWriter::StartMember(const std::string& name, uint32_t dosDateTime,
+                                     uint32_t externalAttributes) {
     Require(!FFinished, "internal: member added after the archive was finished");
     Require(FMembers.size() < kMaxMembers, "the book has more than 65535 files");
     Require(!name.empty() && name.size() <= 0xFFFF, "file name of unusable length: " + name);
     MemberRecord m;
     m.name = name;
-    m.flags = kFlagMaximumCompression;
     m.dosDateTime = dosDateTime;
     m.externalAttributes = externalAttributes;
+    m.localHeaderOffset = Offset32(FOut.Position());
+    return m;
+}
+
+const MemberRecord& TZipWriter::AddMember(const std::string& name, uint32_t dosDateTime,
+                                          uint32_t externalAttributes, TStream& source) {
+    MemberRecord m = StartMember(name, dosDateTime, externalAttributes);
+    m.flags = kFlagMaximumCompression;
     int64_t headerAt = FOut.Position();
-    m.localHeaderOffset = Offset32(headerAt);
     // CRC and sizes are known only after the data: written as zeros, patched below.
     std::string header = EncodeLocalHeader(m);
     FOut.WriteBuffer(header.data(), int32_t(header.size()));
     DeflateData(source, m);
     PatchLocalHeader(headerAt, m);
+    FMembers.push_back(m);
+    return FMembers.back();
+}
+
+const MemberRecord& TZipWriter::AddCopiedMember(const std::string& name, uint32_t dosDateTime,
+                                                uint32_t externalAttributes, const CopiedData& data,
+                                                TStream& source) {
+    MemberRecord m = StartMember(name, dosDateTime, externalAttributes);
+    m.versionMadeBy = data.versionMadeBy;
+    m.versionNeeded = data.versionNeeded;
+    m.flags = data.flags;
+    m.method = data.method;
+    m.crc = data.crc;
+    m.compressedSize = data.compressedSize;
+    m.uncompressedSize = data.uncompressedSize;
+    std::string header = EncodeLocalHeader(m);
+    FOut.WriteBuffer(header.data(), int32_t(header.size()));
+    source.SetPosition(data.dataOffset);
+    std::vector<uint8_t> buffer(kReadChunk);
+    for (int64_t left = data.compressedSize; left > 0;) {
+        int32_t n = int32_t(left < kReadChunk ? left : kReadChunk);
+        source.ReadBuffer(buffer.data(), n);
+        FOut.WriteBuffer(buffer.data(), n);
+        left -= n;
+    }
+    if (m.flags & kFlagDataDescriptor) {
+        std::string descriptor = std::string("PK\7\x08", 4) + EncodeCrcAndSizes(m);
+        FOut.WriteBuffer(descriptor.data(), int32_t(descriptor.size()));
+    }
+    Offset32(FOut.Position()); // the member's end must still be addressable
     FMembers.push_back(m);
     return FMembers.back();
 }

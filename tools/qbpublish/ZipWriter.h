@@ -5,6 +5,7 @@
 // below 4 GiB.
 #pragma once
 
+#include "BookFiles.h"
 #include "ZipRecords.h"
 
 #include "base/Streams.h"
@@ -22,6 +23,12 @@ public:
     // external attributes as given. Raises EPublishError past the limits above.
     const MemberRecord& AddMember(const std::string& name, uint32_t dosDateTime,
                                   uint32_t externalAttributes, TStream& source);
+    // Copies a member's stored data as it is (count = compressedSize bytes from
+    // source at data.dataOffset) with its method, flags, CRC and sizes; a data
+    // descriptor follows when flag bit 3 says the member has one.
+    const MemberRecord& AddCopiedMember(const std::string& name, uint32_t dosDateTime,
+                                        uint32_t externalAttributes, const CopiedData& data,
+                                        TStream& source);
     // The central directory and the end record. Nothing may be added afterwards.
     void Finish();
 
@@ -32,6 +39,8 @@ private:
     uint32_t Offset32(int64_t position) const; // from the archive's start
     void DeflateData(TStream& source, MemberRecord& m);
     void PatchLocalHeader(int64_t headerAt, const MemberRecord& m);
+    MemberRecord StartMember(const std::string& name, uint32_t dosDateTime,
+                             uint32_t externalAttributes);
 
     TStream& FOut;
     int64_t FStart;

@@ -1,10 +1,13 @@
 // qbpublish: makes a published book out of the player and a book folder, and
 // lists the book a published file carries.
+#include "EmulatorFolder.h"
 #include "Listing.h"
 #include "Options.h"
 #include "Publisher.h"
+#include "Republish.h"
 #include "WebPlayer.h"
 
+#include "base/Console.h"
 #include "base/Exception.h"
 #include "base/Version.h"
 
@@ -26,9 +29,8 @@ int RunPublish(const Options& o) {
     request.warn = Warn;
     std::unique_ptr<TWebPlayer> web; // its page files live until the book is written
     if (o.webPlayer) {
-        web = std::make_unique<TWebPlayer>(
-            o.webPlayerDir.empty() ? DefaultEmulatorFolder() : o.webPlayerDir,
-            o.title.empty() ? DefaultBookTitle(o.bookDir) : o.title);
+        web = std::make_unique<TWebPlayer>(EmulatorFolderFor(o.webPlayerDir),
+                                           o.title.empty() ? DefaultBookTitle(o.bookDir) : o.title);
         request.webPlayer = web->Files();
     }
     PublishResult r = Publish(request);
@@ -39,6 +41,62 @@ int RunPublish(const Options& o) {
     return 0;
 }
 
+std::string Summary(const RepublishResult& r) {
+    return std::string(r.kind == TOldBook::kBook ? "book" : "projector") + ", " +
+           std::to_string(r.book.memberCount) + " files, " + std::to_string(r.book.bookSize) +
+           " bytes";
+}
+
+RepublishRequest FromRequest(const Options& o) {
+    RepublishRequest r;
+    r.player = o.player;
+    r.output = o.output;
+    r.webPlayer = o.webPlayer;
+    if (o.webPlayer)
+        r.webPlayerDir = EmulatorFolderFor(o.webPlayerDir);
+    r.title = o.title;
+    r.warn = Warn;
+    return r;
+}
+
+// A progress line on a terminal, rewritten in place and wiped before every other line.
+void Progress(size_t index, size_t count, const std::string& old) {
+    if (StandardErrorIsTerminal())
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, old.c_str());
+}
+
+void EndProgress() {
+    if (StandardErrorIsTerminal())
+        std::fputs("\r\033[K", stderr);
+}
+
+int RunFrom(const Options& o) {
+    RepublishRequest r = FromRequest(o);
+    if (o.outDir.empty()) {
+        r.old = o.from[0];
+        RepublishResult result = Republish(r);
+        std::printf("%s: converted from %s (%s)\n", o.output.c_str(), r.old.c_str(),
+                    Summary(result).c_str());
+        return 0;
+    }
+    r.warn = [](const std::string& m) {
+        EndProgress();
+        Warn(m);
+    };
+    size_t converted =
+        RepublishAll(o.from, o.outDir, r, Progress, [](size_t, size_t, const BatchOutcome& b) {
+            EndProgress();
+            if (b.error.empty())
+                std::printf("%s: converted to %s (%s)\n", b.old.c_str(), b.output.c_str(),
+                            Summary(b.result).c_str());
+            else
+                std::printf("%s: refused: %s\n", b.old.c_str(), b.error.c_str());
+            std::fflush(stdout);
+        });
+    std::printf("%zu of %zu converted\n", converted, o.from.size());
+    return converted == o.from.size() ? 0 : 1;
+}
+
 int Run(const Options& o) {
     switch (o.command) {
     case Options::cmdVersion: std::printf("qbpublish %s\n", QB_VERSION); return 0;
@@ -47,6 +105,8 @@ int Run(const Options& o) {
         std::fputs(FormatListing(ReadBookListing(o.book)).c_str(), stdout);
         return 0;
     case Options::cmdPublish: return RunPublish(o);
+    case Options::cmdFrom:
+        return RunFrom(o);
     }
     return 2;
 }

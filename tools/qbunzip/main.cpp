@@ -1,4 +1,5 @@
 // qbunzip: the command-line front end of the ZIP reader.
+#include "BookArchive.h"
 #include "Commands.h"
 #include "Options.h"
 #include "SplitNames.h"
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
             PrintHelp();
             return 0;
         }
+        TBookArchive book(FullPath(o.Archive)); // a book executable: its payload's copy
         TUnZipper zip(nullptr);
         ConfigureReader(zip, o);
+        book.Use(zip);
         return o.List ? ListArchive(zip, o) : ExtractArchive(zip, o);
     } catch (const Exception& e) {
         if (trace)

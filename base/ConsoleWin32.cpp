@@ -1,0 +1,7 @@
+#include "base/Console.h"
+
+#include <io.h>
+
+bool StandardErrorIsTerminal() {
+    return _isatty(2) != 0;
+}

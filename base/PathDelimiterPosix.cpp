@@ -1,0 +1,5 @@
+#include "base/PathDelimiter.h"
+
+char PathDelimiter() {
+    return '/';
+}

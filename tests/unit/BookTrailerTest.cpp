@@ -1,0 +1,169 @@
+// The book executable's trailer as the player, qbpublish and qbunzip read
+// it, the test whether a file carries a book, the copy of its payload for the
+// reader, and the removal of that copy when the program is interrupted.
+#include "TestSupport.h"
+
+#include "base/Interrupt.h"
+#include "base/Os.h"
+#include "base/Streams.h"
+#include "unzip/BookPayloadCopy.h"
+#include "unzip/BookTrailer.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <string>
+
+namespace {
+
+struct TrailerCase {
+    std::string trailer;
+    int32_t offset;
+};
+
+const TrailerCase kTrailers[] = {
+    {"0000693760", 693760},
+    {"    693760", 693760},                      // leading spaces
+    {"  693760  ", 693760},                      // on both sides
+    {"693760    ", 693760},                      // trailing spaces
+    {std::string("693760\0\0\0\0", 10), 693760}, // NUL padding at the end
+    {std::string("\0\0\0\0"
+                 "693760",
+                 10),
+     693760},                  // and at the start
+    {"\t693760\r\n ", 693760}, // control characters count as blanks
+    {" $000A9600", 693760},    // hexadecimal after a dollar sign
+    {"$000a9600 ", 693760},    // in either case
+    {"0x000A9600", 693760},
+    {"0X000A9600", 693760},
+    {"x000A9600 ", 693760},
+    {"X000a9600 ", 693760},
+    {"$FFFFFFFF ", -1}, // the 32-bit pattern taken as signed
+    {"$80000000 ", INT32_MIN},
+    {"$100000000", 0}, // more than 32 bits
+    {"$-1       ", 0}, // no sign in hexadecimal
+    {"$         ", 0}, // no digits
+    {"0x        ", 0},
+    {"$00G00000 ", 0},
+    {"+000693760", 693760},
+    {"+000000042", 42},
+    {"-000000001", -1},
+    {"0000000000", 0},
+    {"2147483647", INT32_MAX},
+    {"2147483648", 0}, // out of range
+    {"-2147483648", INT32_MIN},
+    {"9999999999", 0}, // ten nines
+    {"0000693a60", 0}, // a letter between digits
+    {"000069 760", 0}, // a space between digits
+    {std::string("000069\0"
+                 "760",
+                 10),
+     69}, // the text ends at a NUL inside it
+    {std::string("12\0"
+                 "4567   ",
+                 10),
+     12},
+    {"12 34     ", 0},
+    {"$1FFFFFFFF", 0}, // 33 bits
+    {"+         ", 0},
+    {"-         ", 0},
+    {"-$1       ", 0},
+    {"1e3       ", 0},
+    {"          ", 0}, // ten spaces
+    {std::string(10, '\0'), 0},
+    {"", 0},
+};
+
+TEST(TrailerOffset, SyntaxTable) {
+    for (const TrailerCase& c : kTrailers) {
+        SCOPED_TRACE("trailer \"" + c.trailer + "\"");
+        EXPECT_EQ(c.offset, TrailerOffset(c.trailer));
+    }
+}
+
+TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
+    std::string image(200, 'M');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t offset;
+    } cases[] = {
+        {"book", image + "PK\3\4rest" + "0000000200", 200},
+        {"hexadecimal trailer", image + "PK\3\4rest" + "$000000C8 ", 200},
+        {"no trailer", image, 0},
+        {"not a local header there", image + "PK\5\6rest" + "0000000200", 0},
+        {"offset at the trailer", image + "0000000200", 0},
+        {"signature cut by the trailer", image + "PK" + "0000000200", 0},
+        {"offset past the end", image + "PK\3\4" + "0000009999", 0},
+        {"negative offset", image + "PK\3\4" + "-000000200", 0},
+        {"shorter than a trailer", "PK\3\4", 0},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        WriteFileBytes(dir.File("f.exe"), c.bytes);
+        TFileStream f(dir.File("f.exe"), Os::fmOpenRead);
+        EXPECT_EQ(c.offset, FindBookPayload(f)) << c.what;
+    }
+}
+
+TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
+    ScratchDir dir;
+    std::string payload = "PK\3\4" + std::string(100000, 'z');
+    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + payload + "0000000300");
+    WriteFileBytes(dir.File("copy.zip"), "someone else's");
+    std::string path;
+    {
+        TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
+        ASSERT_TRUE(copy.Active());
+        path = copy.Path();
+        EXPECT_EQ(dir.File("copy.1.zip"), path) << "a name in use is left alone";
+        EXPECT_EQ(300, copy.Offset());
+        EXPECT_EQ(int64_t(payload.size()), copy.Size());
+        EXPECT_EQ(payload, ReadFileBytes(path));
+    }
+    EXPECT_FALSE(Os::FileExists(path));
+    EXPECT_EQ("someone else's", ReadFileBytes(dir.File("copy.zip")));
+}
+
+TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("plain.zip"), "PK\3\4 a plain archive, offsets adjusted");
+    TBookPayloadCopy copy(dir.File("plain.zip"), dir.File("copy"));
+    EXPECT_FALSE(copy.Active());
+    EXPECT_EQ("", copy.Path());
+    EXPECT_FALSE(Os::FileExists(dir.File("copy.zip")));
+}
+
+#ifndef _WIN32
+// The guard's file goes when the program is interrupted; the signal still
+// ends the program as it would have. Each case runs in a child process.
+TEST(RemoveOnInterrupt, AnInterruptionRemovesTheFileAndStillEndsTheProgram) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ScratchDir dir;
+        std::string kept = dir.File("kept.zip"), guarded = dir.File("guarded.zip");
+        WriteFileBytes(kept, "x");
+        WriteFileBytes(guarded, "x");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            { TRemoveOnInterrupt gone(kept); } // a guard that went protects nothing any more
+            TRemoveOnInterrupt guard(guarded);
+            raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_FALSE(Os::FileExists(guarded));
+        EXPECT_TRUE(Os::FileExists(kept));
+    }
+}
+#endif
+
+} // namespace

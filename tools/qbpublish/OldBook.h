@@ -1,0 +1,42 @@
+// qbpublish --from: the book an existing executable holds, as members to
+// publish again. A book executable (the trailer points at its ZIP payload)
+// gives its payload's members, copied as they are stored; a projector gives
+// its movie as main.swf. The old file is only read.
+#pragma once
+
+#include "BookFiles.h"
+#include "TempFile.h"
+
+#include "base/Streams.h"
+#include "unzip/BookPayloadCopy.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TOldBook {
+  public:
+    enum Kind { kBook, kProjector };
+
+    // Raises EPublishError, saying what was looked for, when path is neither a
+    // book executable nor a projector, or its book has no main.swf at its root.
+    // The payload's copy or the movie go to tempFolder (empty: the system's)
+    // and are removed with the object. Names the player will not unpack, or
+    // not as they are, are reported through warn.
+    TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn);
+
+    Kind GetKind() const { return FKind; }
+    const std::vector<BookFile>& Files() const { return FFiles; }
+    // Leaves out the members under quirebook-web/; gives how many there were.
+    size_t DropWebPlayer();
+
+  private:
+    void ReadBook(const std::string& path, const std::string& base, const WarningSink& warn);
+    void ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
+                   const std::string& base);
+
+    Kind FKind = kBook;
+    std::unique_ptr<TBookPayloadCopy> FPayload;
+    std::unique_ptr<TTempFile> FMovie;
+    std::vector<BookFile> FFiles;
+};

@@ -1,0 +1,42 @@
+#include "unzip/BookPayloadCopy.h"
+
+#include "base/Os.h"
+#include "base/Streams.h"
+#include "unzip/BookTrailer.h"
+
+namespace {
+
+// Created empty and exclusively: a name another run took meanwhile is skipped.
+std::string CreateFreeFile(const std::string& base) {
+    for (int n = 0;; ++n) {
+        std::string name = base + (n ? "." + std::to_string(n) : "") + ".zip";
+        if (Os::FileExists(name) || Os::DirectoryExists(name))
+            continue;
+        TFileStream created(name, fmCreate);
+        return name;
+    }
+}
+
+} // namespace
+
+TBookPayloadCopy::TBookPayloadCopy(const std::string& bookFile, const std::string& tempBase) {
+    TFileStream book(bookFile, Os::fmOpenRead | Os::fmShareDenyWrite);
+    int64_t offset = FindBookPayload(book);
+    if (offset <= 0)
+        return;
+    FPath = CreateFreeFile(tempBase);
+    FGuard = std::make_unique<TRemoveOnInterrupt>(FPath);
+    FOffset = offset;
+    FSize = book.Size() - kTrailerLength - offset;
+    try {
+        CopyBookPayload(book, offset, FPath);
+    } catch (...) {
+        Os::DeleteFile(FPath); // no destructor runs for a constructor that raises
+        throw;
+    }
+}
+
+TBookPayloadCopy::~TBookPayloadCopy() {
+    if (!FPath.empty())
+        Os::DeleteFile(FPath); // the reader has closed it by now; nothing to report
+}

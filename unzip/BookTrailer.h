@@ -1,0 +1,32 @@
+// The book executable: a player's image, a ZIP payload whose offsets count
+// from the payload's first byte, and the ten-byte trailer that gives the
+// payload's offset. The player, qbpublish and qbunzip read the trailer here.
+//
+// Layout of the executable file (L = file length, P = payload offset):
+//   0 .. P-1      the player's image
+//   P .. L-11     the payload
+//   L-10 .. L-1   the trailer: P in ASCII, normally ten zero-padded decimal digits
+#pragma once
+
+#include "base/Streams.h"
+
+#include <cstdint>
+#include <string>
+
+constexpr int kTrailerLength = 10;
+
+// The ten trailer bytes as a payload offset, the way the player reads them:
+// blanks and control characters (bytes up to 32) trimmed at both ends, then a
+// signed 32-bit decimal number or "$"/"x"/"X"/"0x"/"0X" and up to 32 bits of
+// hexadecimal digits (the bit pattern taken as signed), ending at the end or
+// at the first NUL. Anything else gives 0.
+int32_t TrailerOffset(const std::string& trailer);
+
+// The offset of the payload a file carries, or 0 when it carries none: the
+// trailer's offset counts only when it lies inside the file before the
+// trailer and a ZIP local header signature starts there.
+int64_t FindBookPayload(TStream& file);
+
+// Copies the payload (from offset up to the trailer) into a new file target.
+// Raises the stream errors of either file.
+void CopyBookPayload(TStream& book, int64_t offset, const std::string& target);
