@@ -22,9 +22,7 @@ void TUnZipper::RunExtraction() {
     FRun = RunState();
     // Ends every run, also one left by an exception.
     auto finish = [&]() {
-        FWorkArea.reset();
-        FInputBuffer.reset();
-        FOutputBuffer.reset();
+        EndDecoder();
         FCurrentEntry.reset();
         FFilesList.Clear();
         if (switchedOrder)
@@ -34,9 +32,7 @@ void TUnZipper::RunExtraction() {
         KeepZipOpen = savedKeepOpen;
     };
     try {
-        FWorkArea.reset(new uint8_t[WorkAreaSize]());
-        FInputBuffer.reset(new uint8_t[InputBufferSize]());
-        FOutputBuffer.reset(new uint8_t[OutputBufferSize]());
+        StartDecoder();
         if (!FDestDir.empty() && !Os::DirectoryExists(FDestDir))
             MakeFolders(FDestDir);
         // A multi-part archive is extracted in physical order, part after part.
