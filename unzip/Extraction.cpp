@@ -7,8 +7,6 @@
 #include "unzip/Wildcard.h"
 
 int32_t TUnZipper::UnZip() {
-    ReadDirectory();
-    OpenArchiveFile();
     RunExtraction();
     ReleaseArchiveFile();
     return FRun.WrittenCount;
@@ -18,9 +16,9 @@ void TUnZipper::RunExtraction() {
     const bool savedKeepOpen = KeepZipOpen;
     const TZipSortMode savedSort = SortMode;
     bool switchedOrder = false;
-    KeepZipOpen = true;
     FRun = RunState();
-    // Ends every run, also one left by an exception.
+    // Ends every run, also one left by an exception: reading the directory
+    // and opening the archive are steps of the run too.
     auto finish = [&]() {
         EndDecoder();
         FCurrentEntry.reset();
@@ -32,6 +30,9 @@ void TUnZipper::RunExtraction() {
         KeepZipOpen = savedKeepOpen;
     };
     try {
+        ReadDirectory();
+        OpenArchiveFile();
+        KeepZipOpen = true;
         StartDecoder();
         if (!FDestDir.empty() && !Os::DirectoryExists(FDestDir))
             MakeFolders(FDestDir);
