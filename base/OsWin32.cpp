@@ -248,14 +248,13 @@ int32_t FileGetAttr(const std::string& path) {
     return attr == INVALID_FILE_ATTRIBUTES ? -1 : int32_t(attr);
 }
 
-// Windows has no Unix permissions: of a Unix mode only the low attribute word counts.
-bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
+// Windows has no Unix permissions: the whole value is passed as the entry
+// holds it, the attributes being its low word.
+bool FileSetAttr(const std::string& path, uint32_t attributes, bool /*unixMode*/) {
     if (Faults::SetAttrFails(path))
         return false;
     if (TooLong(path))
         return false;
-    if (unixMode)
-        attributes &= 0xFFFF;
     return SetFileAttributesA(path.c_str(), attributes) != 0;
 }
 
