@@ -221,3 +221,16 @@ TEST(MemberDecoder, UnknownMethodIsAnnouncedAndReadsNothing) {
     EXPECT_EQ(0u, port.Position);
     EXPECT_EQ(0, d.BytesWritten());
 }
+
+// An old method's decoder goes on to the stated size when its data end too
+// soon; the decoder gives the member up a little past the end of its data.
+TEST(MemberDecoder, LegacyDecoderRunningPastItsDataIsStopped) {
+    MemoryPort port("\x01\x02\x03" + kNext);
+    port.StatedSize = int64_t(1) << 30;
+    TMemberDecoder d(port);
+    d.Begin(Member(2, 3, size_t(1) << 30)); // reduced
+    EXPECT_THROW_MSG(d.Decode(), "EDataExhausted", "Member data exhausted");
+    EXPECT_EQ(3u, port.Position);
+    EXPECT_GT(d.BytesWritten(), 0);
+    EXPECT_LE(d.BytesWritten(), (int64_t(1) << 16) + 2 * kChunk);
+}
