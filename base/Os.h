@@ -168,4 +168,21 @@ void SetMessageBoxHandler(MessageBoxHandler handler); // empty handler restores 
 void PumpMessages();
 void SetMessagePumpHandler(std::function<void()> handler);
 
+// --- injected failures -------------------------------------------------------
+// Tests install these to make file operations fail as a full disk, a removed
+// medium or a refused change would, so that the callers' answers to such
+// failures can be tested on the real system. An empty hook lets its calls
+// run as usual; no hook is installed outside the tests.
+struct FileFaults {
+    // Each returns 0 to let the call go on, or the error code it fails with.
+    std::function<uint32_t(const std::string& path)> open; // FileOpen and FileCreate
+    std::function<uint32_t(FileHandle h)> read;            // FileRead
+    std::function<uint32_t(FileHandle h)> setDate;         // FileSetDate
+    std::function<uint32_t(const std::string& path)> setAttr; // FileSetAttr
+    // FileWrite: how many of the count bytes reach the file, reported as the
+    // call's result (fewer is a short write); -1 fails it with errDiskFull.
+    std::function<int32_t(FileHandle h, int32_t count)> write;
+};
+void SetFileFaults(FileFaults faults); // an empty table restores normal operation
+
 } // namespace Os

@@ -2,6 +2,7 @@
 // mapped to '/'. The read-only attribute is the absence of write permission
 // bits, and it is honoured even for root, as Windows honours it for everyone.
 #include "base/Os.h"
+#include "base/OsFaults.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -137,6 +138,8 @@ void SetLastError(uint32_t code) { gLastError = code; }
 
 FileHandle FileOpen(const std::string& path, uint32_t mode) {
     static const int access[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (Faults::OpenFails(path))
+        return InvalidHandle;
     if ((mode & 3) > 2) {
         gLastError = errInvalidParameter;
         return InvalidHandle;
@@ -162,6 +165,8 @@ FileHandle FileOpen(const std::string& path, uint32_t mode) {
 }
 
 FileHandle FileCreate(const std::string& path) {
+    if (Faults::OpenFails(path))
+        return InvalidHandle;
     std::string p = Native(path);
     struct stat st;
     if (lstat(p.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
@@ -178,6 +183,8 @@ FileHandle FileCreate(const std::string& path) {
 }
 
 int32_t FileRead(FileHandle h, void* buffer, int32_t count) {
+    if (Faults::ReadFails(h))
+        return -1;
     if (count < 0) {
         gLastError = errInvalidParameter;
         return -1;
@@ -203,6 +210,8 @@ int32_t FileWrite(FileHandle h, const void* buffer, int32_t count) {
         gLastError = errInvalidParameter;
         return -1;
     }
+    if ((count = Faults::WritableCount(h, count)) < 0)
+        return -1;
     size_t done = 0;
     while (done < size_t(count)) {
         ssize_t n = write(int(h), static_cast<const char*>(buffer) + done, size_t(count) - done);
@@ -257,6 +266,8 @@ uint32_t FileGetDate(FileHandle h) {
 }
 
 bool FileSetDate(FileHandle h, uint32_t dosDateTime) {
+    if (Faults::SetDateFails(h))
+        return false;
     time_t utc;
     if (!FromDos(dosDateTime, utc)) {
         gLastError = errInvalidParameter;
@@ -348,6 +359,8 @@ int32_t FileGetAttr(const std::string& path) {
 }
 
 bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
+    if (Faults::SetAttrFails(path))
+        return false;
     std::string p = Native(path);
     struct stat st;
     if (lstat(p.c_str(), &st) != 0)

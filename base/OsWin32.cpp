@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/Os.h"
+#include "base/OsFaults.h"
 
 #include "base/DateTime.h"
 
@@ -85,6 +86,8 @@ void SetLastError(uint32_t code) { ::SetLastError(code); }
 
 FileHandle FileOpen(const std::string& path, uint32_t mode) {
     static const DWORD kAccess[3] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+    if (Faults::OpenFails(path))
+        return InvalidHandle;
     DWORD share;
     if (TooLong(path))
         return InvalidHandle;
@@ -102,6 +105,8 @@ FileHandle FileOpen(const std::string& path, uint32_t mode) {
 }
 
 FileHandle FileCreate(const std::string& path) {
+    if (Faults::OpenFails(path))
+        return InvalidHandle;
     if (TooLong(path))
         return InvalidHandle;
     if (IsReadOnlyFile(path)) {
@@ -114,6 +119,8 @@ FileHandle FileCreate(const std::string& path) {
 }
 
 int32_t FileRead(FileHandle h, void* buffer, int32_t count) {
+    if (Faults::ReadFails(h))
+        return -1;
     if (count < 0) {
         Refuse(errInvalidParameter);
         return -1;
@@ -129,6 +136,8 @@ int32_t FileWrite(FileHandle h, const void* buffer, int32_t count) {
         Refuse(errInvalidParameter);
         return -1;
     }
+    if ((count = Faults::WritableCount(h, count)) < 0)
+        return -1;
     DWORD done = 0;
     if (!WriteFile(ToHandle(h), buffer, DWORD(count), &done, nullptr))
         return done ? int32_t(done) : -1;
@@ -166,6 +175,8 @@ uint32_t FileGetDate(FileHandle h) {
 }
 
 bool FileSetDate(FileHandle h, uint32_t dosDateTime) {
+    if (Faults::SetDateFails(h))
+        return false;
     if (!IsValidDos(dosDateTime))
         return Refuse(errInvalidParameter);
     FILETIME local, utc;
@@ -237,12 +248,13 @@ int32_t FileGetAttr(const std::string& path) {
     return attr == INVALID_FILE_ATTRIBUTES ? -1 : int32_t(attr);
 }
 
-// Windows has no Unix permissions: of a Unix mode only the low attribute word counts.
-bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
+// Windows has no Unix permissions: the whole value is passed as the entry
+// holds it, the attributes being its low word.
+bool FileSetAttr(const std::string& path, uint32_t attributes, bool /*unixMode*/) {
+    if (Faults::SetAttrFails(path))
+        return false;
     if (TooLong(path))
         return false;
-    if (unixMode)
-        attributes &= 0xFFFF;
     return SetFileAttributesA(path.c_str(), attributes) != 0;
 }
 

@@ -71,7 +71,7 @@ constexpr Alphabet Distances8K = MakeDistances(128);
 // byte delivered last is added again.
 class ExplodeBits {
 public:
-    explicit ExplodeBits(LegacyEngine& Engine) : FEngine(Engine) {}
+    explicit ExplodeBits(DecodeEngine& Engine) : FEngine(Engine) {}
     void Need(int N) {
         while (FCount < N) {
             FEngine.NextByte();
@@ -92,14 +92,14 @@ public:
     }
 
 private:
-    LegacyEngine& FEngine;
+    DecodeEngine& FEngine;
     uint32_t FBuffer = 0; // bits not yet taken, the next one lowest
     uint16_t FCount = 0;  // valid bits in FBuffer
 };
 
 class Exploder {
 public:
-    explicit Exploder(LegacyEngine& Engine);
+    explicit Exploder(DecodeEngine& Engine);
     void Run();
 
 private:
@@ -111,7 +111,7 @@ private:
     bool Match();
     const TableEntry* Decode(const DecodingTable& Table);
 
-    LegacyEngine& FEngine;
+    DecodeEngine& FEngine;
     ExplodeBits FBits;          // the private bit buffer
     SlidingWindow FWindow;      // 32 KiB at the start of the work area
     const bool FThreeTrees;     // flag bit 2: a literal tree, minimum match 3
@@ -124,7 +124,7 @@ private:
     DecodingTable FDistances;   // distance bases, the raw low bits added
 };
 
-Exploder::Exploder(LegacyEngine& Engine)
+Exploder::Exploder(DecodeEngine& Engine)
     : FEngine(Engine), FBits(Engine), FWindow(Engine, WindowSize),
       FThreeTrees((Engine.GeneralPurposeFlag() & FlagThreeTrees) != 0),
       FBigDictionary((Engine.GeneralPurposeFlag() & FlagBigDictionary) != 0),
@@ -244,7 +244,7 @@ const TableEntry* Exploder::Decode(const DecodingTable& Table) {
 
 } // namespace
 
-void ExplodeMember(LegacyEngine& Engine) {
+void ExplodeMember(DecodeEngine& Engine) {
     Exploder(Engine).Run();
 }
 

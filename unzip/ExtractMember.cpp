@@ -52,6 +52,16 @@ int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
                                                 ZipFormat::Get16(LocalHeader + 28));
 }
 
+MemberFormat FormatOf(const TZipHeaderInfo& e) {
+    MemberFormat m;
+    m.Method = e.CompressionMethod;
+    m.Flags = e.GeneralPurposeFlag;
+    m.Encrypted = e.IsEncrypted();
+    m.CompressedSize = e.CompressedSize64();
+    m.UncompressedSize = e.UncompressedSize64();
+    return m;
+}
+
 } // namespace
 
 void TUnZipper::ExtractMember(int32_t Index) {
@@ -98,10 +108,9 @@ void TUnZipper::ExtractMember(int32_t Index) {
     std::string parent = ExtractFilePath(fname);
     if (!parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
         MakeFolders(parent);
+    FDecoder->Begin(FormatOf(e));
     if (e.IsEncrypted() && !PasswordAccepted(Index))
         return;
-    FEngine.CompressedLeft = e.CompressedSize64();
-    FEngine.UncompressedSize = e.UncompressedSize64();
     if (!MayOverwrite(fname, Index))
         return;
     std::unique_ptr<TLFNFileStream> out;
@@ -120,7 +129,7 @@ void TUnZipper::ExtractMember(int32_t Index) {
 void TUnZipper::SkipArchiveBytes(int64_t Count) {
     while (Count > 0) {
         int32_t n = int32_t(std::min<int64_t>(Count, InputBufferSize));
-        int32_t got = FArchiveStream->Read(FInputBuffer.get(), n);
+        int32_t got = FArchiveStream->Read(FDecoder->InputBuffer(), n);
         if (got <= 0)
             return;
         Count -= got;
@@ -141,7 +150,7 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
     const uint8_t expected = e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8)
                                                    : uint8_t(e.CRC32 >> 24);
     for (;;) {
-        if (ReadHeaderCheck() == expected)
+        if (FDecoder->ReadEncryptionHeader(FPassword) == expected)
             return true;
         std::string offered = FPassword;
         if (OnBadPassword)
@@ -156,7 +165,6 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
         if (FEndCentral.DiskNumber() != 0 && uint32_t(FCurrentDisk) != e.DiskNumberStart32())
             OpenPart(int32_t(e.DiskNumberStart32()) + 1);
         FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader), soBeginning);
-        e.SetCompressedSize64(e.CompressedSize64() + 12);
     }
 }
 
@@ -227,15 +235,8 @@ bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileS
 
 // Decodes the member into Out and closes it; true when the handler ran to its end.
 bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>& Out) {
-    TZipHeaderInfo& e = *FCurrentEntry;
-    FEngine = EngineState();
-    FEngine.CompressedLeft = e.CompressedSize64();
-    FEngine.UncompressedSize = e.UncompressedSize64();
-    FEngine.InPtr = FInputBuffer.get();
-    FEngine.OutPtr = FOutputBuffer.get();
-    FEngine.Archive = FArchiveStream.get();
-    FEngine.Output = Out.get();
-    FRunningCRC = 0xFFFFFFFF;
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    FOutput = Out.get();
     bool completed = false;
     try {
         // An encryption header that ran over the end of the part has left the
@@ -244,20 +245,7 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
             FArchiveStream->Seek(
                 ClampedSum(LocalHeaderEnd(e, FLocalHeader), e.IsEncrypted() ? 12 : 0),
                 soBeginning);
-        switch (e.CompressionMethod) {
-        case 0: CopyStored(); break;
-        case 1: UnshrinkMember(); break;
-        case 2:
-        case 3:
-        case 4:
-        case 5: UnreduceMember(); break;
-        case 6: ExplodeMember(); break;
-        case 8: InflateMember(); break;
-        default:
-            HandleMessage(ZipMessage::UnknownMethod, ZipMessage::UnknownMethodText,
-                          ZipMessage::UnknownMethodCaption, Os::mbOk);
-            break;
-        }
+        FDecoder->Decode();
         completed = true;
     } catch (const EBiggerThanUncompressed&) {
         completed = false; // judged by its CRC below
@@ -283,7 +271,7 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         Os::FileSetDate(Out->Handle(), SanitizeDosDateTime(e.ModDateTime));
     }
     Out.reset();
-    FEngine.Output = nullptr;
+    FOutput = nullptr;
     return completed;
 }
 
@@ -293,11 +281,11 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     try {
         if (Out->State() == TS_BufferStream::bsWriting)
             Out->DrainBuffer(); // pending bytes first, or they would land past the cut
-        Out->SetSize(FEngine.BytesWritten);
+        Out->SetSize(FDecoder->BytesWritten());
     } catch (...) {
     }
     Out.reset();
-    FEngine.Output = nullptr;
+    FOutput = nullptr;
 }
 
 void TUnZipper::ApplyAttributes(const std::string& FName) {
@@ -314,9 +302,9 @@ void TUnZipper::ApplyAttributes(const std::string& FName) {
 // size with a CRC made to match.
 void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Decoded) {
     const TZipHeaderInfo& e = *FCurrentEntry;
-    FRunningCRC = ~FRunningCRC;
-    const bool sizeRight = FEngine.BytesWritten == e.UncompressedSize64();
-    if (Decoded && FRunningCRC == e.CRC32 && sizeRight) {
+    const uint32_t crc = FDecoder->Crc();
+    const bool sizeRight = FDecoder->BytesWritten() == e.UncompressedSize64();
+    if (Decoded && crc == e.CRC32 && sizeRight) {
         if (OnEndUnZip)
             OnEndUnZip(this, Index, FName);
         ++FRun.WrittenCount;
@@ -334,7 +322,7 @@ void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Decode
         if (!FRun.Repeat && OnSkippingFile)
             OnSkippingFile(this, skipBadPassword, e.Directory() + e.FileName(), Index, FRun.Retry);
     } else if (OnBadCRC) {
-        OnBadCRC(this, int32_t(FRunningCRC), int32_t(e.CRC32), Index);
+        OnBadCRC(this, int32_t(crc), int32_t(e.CRC32), Index);
     }
     // The stored attributes were applied after decoding; a read-only one
     // would keep the failed file from being deleted.

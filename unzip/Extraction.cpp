@@ -7,8 +7,6 @@
 #include "unzip/Wildcard.h"
 
 int32_t TUnZipper::UnZip() {
-    ReadDirectory();
-    OpenArchiveFile();
     RunExtraction();
     ReleaseArchiveFile();
     return FRun.WrittenCount;
@@ -18,13 +16,11 @@ void TUnZipper::RunExtraction() {
     const bool savedKeepOpen = KeepZipOpen;
     const TZipSortMode savedSort = SortMode;
     bool switchedOrder = false;
-    KeepZipOpen = true;
     FRun = RunState();
-    // Ends every run, also one left by an exception.
+    // Ends every run, also one left by an exception: reading the directory
+    // and opening the archive are steps of the run too.
     auto finish = [&]() {
-        FWorkArea.reset();
-        FInputBuffer.reset();
-        FOutputBuffer.reset();
+        EndDecoder();
         FCurrentEntry.reset();
         FFilesList.Clear();
         if (switchedOrder)
@@ -34,9 +30,10 @@ void TUnZipper::RunExtraction() {
         KeepZipOpen = savedKeepOpen;
     };
     try {
-        FWorkArea.reset(new uint8_t[WorkAreaSize]());
-        FInputBuffer.reset(new uint8_t[InputBufferSize]());
-        FOutputBuffer.reset(new uint8_t[OutputBufferSize]());
+        ReadDirectory();
+        OpenArchiveFile();
+        KeepZipOpen = true;
+        StartDecoder();
         if (!FDestDir.empty() && !Os::DirectoryExists(FDestDir))
             MakeFolders(FDestDir);
         // A multi-part archive is extracted in physical order, part after part.

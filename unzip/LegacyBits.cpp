@@ -1,9 +1,11 @@
 // The shared bit reader of the shrink and reduce decoders.
 #include "unzip/LegacyBits.h"
 
+#include <cstddef>
+
 namespace Legacy {
 
-void FillBitBuffer(LegacyEngine& Engine) {
+void FillBitBuffer(DecodeEngine& Engine) {
     EngineState& s = Engine.State();
     s.EndOfData = 1;
     while (s.BitCount < 25) {
@@ -15,7 +17,7 @@ void FillBitBuffer(LegacyEngine& Engine) {
     }
 }
 
-uint16_t TakeBits(LegacyEngine& Engine, int N) {
+uint16_t TakeBits(DecodeEngine& Engine, int N) {
     EngineState& s = Engine.State();
     if (s.BitCount < N)
         FillBitBuffer(Engine);

@@ -3,7 +3,7 @@
 // above the bits already held.
 #pragma once
 
-#include "unzip/LegacyEngine.h"
+#include "unzip/DecodeEngine.h"
 
 #include <array>
 #include <cstdint>
@@ -18,10 +18,10 @@ constexpr std::array<uint16_t, 17> MaskBits = {0x0000, 0x0001, 0x0003, 0x0007, 0
 // Adds bytes from NextByte until the buffer holds at least 25 bits or no byte
 // comes. The end-of-data flag is set before trying and cleared by the first
 // byte that arrives, so it stays set only when not a single byte was added.
-void FillBitBuffer(LegacyEngine& Engine);
+void FillBitBuffer(DecodeEngine& Engine);
 
 // The next n bits (0 to 16), refilling first when fewer are held. Past the
 // end of the data the missing bits read as zeros and the count stays at 0.
-uint16_t TakeBits(LegacyEngine& Engine, int N);
+uint16_t TakeBits(DecodeEngine& Engine, int N);
 
 } // namespace Legacy

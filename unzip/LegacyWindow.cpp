@@ -6,7 +6,7 @@
 
 namespace Legacy {
 
-void FlushWindow(LegacyEngine& Engine, uint32_t Count) {
+void FlushWindow(DecodeEngine& Engine, uint32_t Count) {
     EngineState& s = Engine.State();
     const uint8_t* from = Engine.WorkArea();
     while (Count > 0) {
@@ -21,7 +21,7 @@ void FlushWindow(LegacyEngine& Engine, uint32_t Count) {
     }
 }
 
-SlidingWindow::SlidingWindow(LegacyEngine& Engine, uint32_t Size)
+SlidingWindow::SlidingWindow(DecodeEngine& Engine, uint32_t Size)
     : FEngine(Engine), FData(Engine.WorkArea()), FSize(Size) {}
 
 void SlidingWindow::Put(uint8_t Byte) {

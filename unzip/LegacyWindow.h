@@ -3,7 +3,7 @@
 // engine's output buffer through FlushWindow each time it is full.
 #pragma once
 
-#include "unzip/LegacyEngine.h"
+#include "unzip/DecodeEngine.h"
 
 #include <cstdint>
 
@@ -12,12 +12,12 @@ namespace Legacy {
 // Moves count bytes from the start of the work area into the engine's output
 // buffer, in pieces that fill it up to ChunkSize bytes, flushing it each time
 // it is full.
-void FlushWindow(LegacyEngine& Engine, uint32_t Count);
+void FlushWindow(DecodeEngine& Engine, uint32_t Count);
 
 class SlidingWindow {
 public:
     // Size: a power of two of at most WorkAreaSize bytes.
-    SlidingWindow(LegacyEngine& Engine, uint32_t Size);
+    SlidingWindow(DecodeEngine& Engine, uint32_t Size);
     void Put(uint8_t Byte);
     // Copies count bytes from distance bytes back (1 to Size). Format note:
     // during the first pass a source in front of the member's first byte
@@ -31,7 +31,7 @@ private:
     void CopyPiece(uint32_t From, uint32_t N);
     void Advance(uint32_t N);
 
-    LegacyEngine& FEngine;
+    DecodeEngine& FEngine;
     uint8_t* FData;         // the window: the start of the work area
     uint32_t FSize;         // window size in bytes
     uint32_t FPos = 0;      // where the next byte goes

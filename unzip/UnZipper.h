@@ -10,9 +10,8 @@
 
 #include "base/Classes.h"
 #include "unzip/BufferStream.h"
-#include "unzip/Cipher.h"
-#include "unzip/Engine.h"
 #include "unzip/EndCentral.h"
+#include "unzip/MemberDecoder.h"
 #include "unzip/SortedZip.h"
 #include "unzip/ZipExceptions.h"
 #include "unzip/ZipHeaderInfo.h"
@@ -181,23 +180,14 @@ protected:
     void ApplyAttributes(const std::string& FName);
     void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
-
-    // The decompression engine.
-    int NextByte();
-    void FlushOutput();
-    void CopyStored();
-    void InflateMember();
-    void UnshrinkMember(); // methods 1, 2 to 5 and 6: the decoders of Legacy.h
-    void UnreduceMember();
-    void ExplodeMember();
-    int32_t ReadArchiveChunk(uint8_t* Buffer, int32_t N);
-    void DecryptInput(uint8_t* Buffer, int32_t Count);
-    uint8_t ReadHeaderCheck();
+    // The member decoder of a run, over the archive and the output file.
+    void StartDecoder();
+    void EndDecoder();
 
 private:
     struct ReadingMark;
     struct DirectoryRead;
-    struct LegacyPort; // the engine as the legacy decoders see it
+    struct DecoderPort; // the archive, the output file and the events as the decoder sees them
     void FreeCatalogue();
     void CheckIndex(int32_t Index) const;
     void ComputeBaseName();
@@ -247,12 +237,9 @@ private:
         bool Retry = false;
     };
     RunState FRun;
-    std::unique_ptr<uint8_t[]> FWorkArea;
-    std::unique_ptr<uint8_t[]> FInputBuffer;
-    std::unique_ptr<uint8_t[]> FOutputBuffer;
-    EngineState FEngine;
+    std::unique_ptr<MemberPort> FDecoderPort;
+    std::unique_ptr<TMemberDecoder> FDecoder; // owns the run's buffers
+    TLFNFileStream* FOutput = nullptr;        // the member's file while it is decoded
     std::unique_ptr<TZipHeaderInfo> FCurrentEntry; // the member being extracted
     uint8_t FLocalHeader[30] = {};
-    uint32_t FRunningCRC = 0;
-    TZipCipher FCipher;
 };

@@ -49,7 +49,7 @@ enum ExpandState { Plain, AfterEscape, LengthByte, DistanceByte };
 
 class Unreducer {
 public:
-    explicit Unreducer(LegacyEngine& Engine);
+    explicit Unreducer(DecodeEngine& Engine);
     void Run();
 
 private:
@@ -58,7 +58,7 @@ private:
     void Expand(uint8_t C);
     void CopyBack(uint8_t C);
 
-    LegacyEngine& FEngine;
+    DecodeEngine& FEngine;
     ReduceArea& FArea;            // the work area: window and follower sets
     SlidingWindow FWindow;        // over FArea.Window
     const int FFactor;            // 1 to 4
@@ -71,7 +71,7 @@ private:
     uint8_t FLast = 0; // the previous byte of the predictor
 };
 
-Unreducer::Unreducer(LegacyEngine& Engine)
+Unreducer::Unreducer(DecodeEngine& Engine)
     : FEngine(Engine), FArea(*new (Engine.WorkArea()) ReduceArea), FWindow(Engine, WindowSize),
       FFactor(std::min(std::max(Engine.CompressionMethod() - 1, 1), 4)),
       FLengthMask(0xFF >> FFactor),
@@ -150,7 +150,7 @@ void Unreducer::CopyBack(uint8_t C) {
 
 } // namespace
 
-void UnreduceMember(LegacyEngine& Engine) {
+void UnreduceMember(DecodeEngine& Engine) {
     Unreducer(Engine).Run();
 }
 

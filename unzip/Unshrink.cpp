@@ -46,7 +46,7 @@ static_assert(sizeof(ShrinkTables) <= size_t(WorkAreaSize), "the shrink tables f
 
 class Unshrinker {
 public:
-    explicit Unshrinker(LegacyEngine& Engine);
+    explicit Unshrinker(DecodeEngine& Engine);
     void Run();
 
 private:
@@ -62,7 +62,7 @@ private:
     bool IsFree(int Code) const { return (T.Parent[Code] & FreeBit) != 0; }
     int ParentOf(int Code) const { return T.Parent[Code] & LinkBits; }
 
-    LegacyEngine& FEngine;
+    DecodeEngine& FEngine;
     ShrinkTables& T;               // in the work area
     int FCodeSize = FirstCodeSize; // bits per code
     int FNextFree = FirstFreeCode; // the lowest free code from 257 on; 8192 when none
@@ -71,7 +71,7 @@ private:
     int FStackTop = StackSize;     // Stack[FStackTop..StackSize) holds the string
 };
 
-Unshrinker::Unshrinker(LegacyEngine& Engine)
+Unshrinker::Unshrinker(DecodeEngine& Engine)
     : FEngine(Engine), T(*new (Engine.WorkArea()) ShrinkTables) {}
 
 void Unshrinker::ResetTables() {
@@ -207,7 +207,7 @@ void Unshrinker::AddEntry() {
 
 } // namespace
 
-void UnshrinkMember(LegacyEngine& Engine) {
+void UnshrinkMember(DecodeEngine& Engine) {
     Unshrinker(Engine).Run();
 }
 

@@ -14,7 +14,7 @@ QB_DECLARE_EXCEPTION(EBiggerThanUncompressed, EZipException)
 QB_DECLARE_EXCEPTION(ECantWriteUCF, EZipException)
 QB_DECLARE_EXCEPTION(ECanceledUnzipToBuffer, EZipException)
 // Raised and caught inside the extraction of one member: a legacy decoder
-// has read far past the end of the member's data (LegacyHandlers.cpp).
+// has read far past the end of the member's data (MemberDecoder.cpp).
 QB_DECLARE_EXCEPTION(EDataExhausted, EZipException)
 QB_DECLARE_EXCEPTION(EZLibError, Exception)
 QB_DECLARE_EXCEPTION(EZCompressionError, EZLibError)

@@ -715,3 +715,28 @@ TEST_F(ExtractMemberTest, ColonInAStoredNameDoesNotStallFolderCreation) {
               Tree(dest));
 #endif
 }
+
+// The question names the stored file; past 300 characters it is cut. A stored
+// name that long reaches the question when OnStartUnZip redirects the member
+// onto an existing file.
+TEST_F(ExtractMemberTest, OverwriteQuestionIsCutAt300Characters) {
+    Existing("short.txt");
+    z.OnStartUnZip = [&](TUnZipper*, int32_t, std::string& name, bool&) {
+        name = Out("short.txt");
+    };
+    ExpectMessages();
+    answer = Os::idYes;
+    for (size_t length : {277u, 278u, 400u}) { // 277: the question is 300 characters
+        SCOPED_TRACE(length);
+        messages.clear();
+        const std::string name(length, 'n');
+        ZipBuilder b;
+        b.AddStored(name, "new");
+        EXPECT_EQ(1, Run(b));
+        const std::string question = "Replace existing file " + name + "?";
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ(question.substr(0, 300), std::get<1>(messages[0]));
+        EXPECT_EQ(std::min<size_t>(question.size(), 300), std::get<1>(messages[0]).size());
+    }
+    EXPECT_EQ("new", ReadFileBytes(Out("short.txt")));
+}

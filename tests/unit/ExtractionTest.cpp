@@ -377,3 +377,28 @@ TEST_F(ExtractionTest, PumpsMessagesOnlyWhenAsked) {
         EXPECT_EQ(pump ? 5 : 0, pumps);
     }
 }
+
+// Reading the directory is a step of the run: when it fails, the run still
+// ends as every run does, the patterns consumed and the count reported.
+TEST_F(ExtractionTest, RunEndsAlsoWhenTheDirectoryCannotBeRead) {
+    const std::string noEnd = dir.File("notes.zip"), missing = dir.File("absent.zip");
+    WriteFileBytes(noEnd, std::string(200, 'n')); // no end record; no OnInCompleteZip
+    const struct {
+        std::string path;
+        const char* cls;
+        std::string msg;
+    } cases[] = {
+        {noEnd, "EIncompleteZip", "Incomplete Zip File"},
+        {missing, "EFOpenError", "Cannot open file " + missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        completed.clear();
+        z.FilesList().Add("*");
+        z.SetZipName(c.path);
+        EXPECT_THROW_MSG(z.UnZip(), c.cls, c.msg.c_str());
+        EXPECT_EQ(std::vector<int32_t>{0}, completed);
+        EXPECT_EQ(0, z.FilesList().Count());
+        EXPECT_TRUE(infos.empty());
+    }
+}

@@ -26,6 +26,13 @@ int FakeLegacyEngine::NextByte() {
     return 8;
 }
 
+int32_t FakeLegacyEngine::ReadRaw(uint8_t* Buffer, int32_t Max) {
+    const auto n = int32_t(std::min<int64_t>(Max, int64_t(FData.size()) - BytesDelivered));
+    std::memcpy(Buffer, FData.data() + BytesDelivered, size_t(n));
+    BytesDelivered += n;
+    return n;
+}
+
 void FakeLegacyEngine::FlushOutput() {
     const uint16_t c = FState.OutCount;
     EXPECT_LE(c, ChunkSize) << "the output buffer overflowed";

@@ -4,7 +4,7 @@
 // on their own and share no code with unzip/.
 #pragma once
 
-#include "unzip/LegacyEngine.h"
+#include "unzip/DecodeEngine.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,13 +15,14 @@
 // counts calls as the real one does, FlushOutput appends to Output and
 // records each flush's size. The work area is filled with a pattern, so
 // that no decoder can rely on it being zero.
-class FakeLegacyEngine : public LegacyEngine {
+class FakeLegacyEngine : public DecodeEngine {
 public:
     FakeLegacyEngine(const std::string& Data, int64_t UncompressedSize, uint16_t Method,
                      uint16_t Flags = 0);
 
     EngineState& State() override { return FState; }
     int NextByte() override;
+    int32_t ReadRaw(uint8_t* Buffer, int32_t Max) override;
     void FlushOutput() override;
     uint8_t* WorkArea() override { return FWorkArea.get(); }
     uint8_t* OutputBuffer() override { return FOutputBuffer.get(); }
