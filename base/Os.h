@@ -119,7 +119,8 @@ enum EntryKind { ekNone = 0, ekFile = 1, ekFolder = 2, ekLink = 3 };
 EntryKind GetEntryKind(const std::string& path);
 // Removes the link at path itself, never what it points to. False when path
 // is no link, or when the system would follow the link to remove it (a
-// Unix link to a folder under Wine): such a link stays.
+// Unix link to a folder under Wine): such a link stays. Where nothing is
+// seen, Wine may hide a dangling Unix link: that one goes too (True).
 bool RemoveLink(const std::string& path);
 // Creates a new file for reading and writing, no sharing. Fails
 // (errFileExists) when anything stands at path, a link or a dangling link too.

@@ -397,8 +397,10 @@ bool RemoveLink(const std::string& path) {
         return false;
     std::string p = WithoutTrailingSeparators(path);
     EntryProbe probe = Probe(p);
+    // Wine shows a dangling Unix link nowhere, yet nothing can be created at
+    // its name: the rename replaces it as well.
     if (probe.nameAttr == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return GetLastError() == ERROR_FILE_NOT_FOUND && ReplaceAndDelete(p);
     if (!IsLinkProbe(probe) || !probe.opened)
         return Refuse(ERROR_INVALID_PARAMETER);
     if (probe.openedLink)

@@ -28,7 +28,7 @@ bool PrepareAndStart(TBookSite& site, const TBookPlaces& places, TInstanceLock& 
         return false;
     WorkFolder = places.TempFolder + Format("offline%d", {RandomIndex(100)}) + lock.Suffix() + "\\";
     MakeWorkFolder(WorkFolder);
-    ClearFolder(WorkFolder);
+    EmptyWorkFolder(WorkFolder);
     bool started = false;
     if (UnzipArchive(archive, WorkFolder)) {
         std::string moviePath = WorkFolder + "main.swf";

@@ -4,7 +4,8 @@
 // failure ends in the message "Fail to play!" and the window's close request.
 //
 // Error policy: errors on the way (the trailer cannot be read, the working
-// folder cannot be made, the unzip component fails, the player fails to play)
+// folder cannot be made or emptied, the unzip component fails, the player
+// fails to play)
 // are not caught: "Fail to play!" and the close request come first, then the
 // error goes on to the caller.
 #pragma once

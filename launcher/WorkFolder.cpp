@@ -85,6 +85,7 @@ bool RemoveFileOrLink(const std::string& Path) {
         AllowDeletion(Path);
         return Os::DeleteFile(Path);
     case Os::ekNone:
+        Os::RemoveLink(Path); // a dangling link that the system does not show
         return true;
     case Os::ekFolder:
         break;
@@ -96,6 +97,15 @@ void ClearFolder(const std::string& Folder) {
     std::string path = IncludeTrailingBackslash(Folder);
     if (Os::GetEntryKind(path) == Os::ekFolder)
         ClearRealFolder(path);
+}
+
+// Only a folder that holds nothing can be removed, whatever the system
+// shows of it (Wine lists no dangling Unix link): made anew, it is empty.
+void EmptyWorkFolder(const std::string& Folder) {
+    ClearFolder(Folder);
+    if (!Os::RemoveDir(ExcludeTrailingBackslash(Folder)))
+        throw Exception("Fail to empty directory: \r\n\r\n\"" + Folder + "\"");
+    MakeWorkFolder(Folder);
 }
 
 void MakeWorkFolder(const std::string& Folder) {

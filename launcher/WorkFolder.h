@@ -9,8 +9,9 @@
 // one. Read-only files and folders are deleted too: nothing of one book may
 // stay behind to stand in for a member of the next.
 //
-// Error policy: only MakeWorkFolder raises (Exception, the folder-creation
-// message); the others ignore failures, as the close-time clean-up must.
+// Error policy: only MakeWorkFolder and EmptyWorkFolder raise (Exception,
+// with the folder's name); the others ignore failures, as the close-time
+// clean-up must.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,15 @@ bool RemoveFileOrLink(const std::string& Path);
 // Raises Exception "Fail to create directory: \r\n\r\n\"<Folder>\"" on failure,
 // and when what stands there afterwards is not a real folder.
 void MakeWorkFolder(const std::string& Folder);
+
+// The clean-up before unpacking, on a folder made by MakeWorkFolder:
+// ClearFolder, then the folder is removed and made anew. Raises Exception
+// "Fail to empty directory: \r\n\r\n\"<Folder>\"" when anything is left (a
+// file in use, a link the system cannot remove without following it, a
+// dangling link Wine does not show), since what is left would stand in for
+// a member of the book, or lead outside; a failure to make it anew raises
+// MakeWorkFolder's message.
+void EmptyWorkFolder(const std::string& Folder);
 
 // The close-time clean-up: when Folder names an existing folder, empties it
 // and removes it. A link at its place is removed, not entered.

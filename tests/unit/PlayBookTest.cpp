@@ -209,6 +209,25 @@ TEST(PlayBook, OnlyTheFirstMessageOfTheComponentIsShown) {
     EXPECT_EQ("FWS movie", ReadFileBytes(run.Work() + "main.swf")) << "the question got No";
 }
 
+#ifdef _WIN32
+// What cannot be deleted before unpacking (here a leftover held open without
+// sharing) would stand in for the book's own member: the book is not played.
+TEST(PlayBook, ALeftoverThatCannotBeDeletedIsNotPlayedOver) {
+    BookRun run;
+    run.WriteBook(BookArchive());
+    ASSERT_TRUE(Os::CreateDir(run.Work()));
+    WriteFileBytes(run.Work() + "main.swf", "an older movie");
+    Os::FileHandle held =
+        Os::FileOpen(run.Work() + "main.swf", Os::fmOpenRead | Os::fmShareExclusive);
+    ASSERT_NE(Os::InvalidHandle, held);
+    EXPECT_THROW_MSG(run.Play(), "Exception",
+                     "Fail to empty directory: \r\n\r\n\"" + run.Work() + "\"");
+    Os::FileClose(held);
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_EQ("an older movie", ReadFileBytes(run.Work() + "main.swf"));
+}
+#endif
+
 TEST(PlayBook, NoPayloadGivesOneFailureAndTheCloseWithNothingWritten) {
     struct Case {
         const char* situation;
