@@ -274,11 +274,11 @@ namespace {
 // An entry opened as itself where the system allows it: a link is not
 // followed on Windows (the reparse-point flag), while Wine follows its Unix
 // links anyway. Attribute access only, which no sharing mode locks out.
-HANDLE OpenEntry(const std::string& path) {
+HANDLE OpenEntry(const std::string& path, bool followLink = false) {
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                       nullptr);
+                       OPEN_EXISTING, flags, nullptr);
 }
 
 // The path a handle leads to, as the system names it. The call exists from
@@ -303,13 +303,16 @@ std::string WithoutTrailingSeparators(std::string p) {
 
 // True when the handle of path leads elsewhere than the folder's own final
 // path followed by the entry's name: the system followed a link to get there.
+// The folder is opened through any link on its way, as the entry's handle
+// was: only the last step counts.
 bool LeadsElsewhere(HANDLE h, const std::string& path) {
     size_t cut = path.find_last_of("\\/:");
     if (cut == std::string::npos || cut + 1 >= path.size())
         return false;
-    std::string parent = path.substr(0, cut + 1);
+    bool root = cut == 0 || path[cut] == ':' || path[cut - 1] == ':';
+    std::string parent = path.substr(0, root ? cut + 1 : cut);
     std::string reached, folder;
-    HANDLE p = OpenEntry(parent);
+    HANDLE p = OpenEntry(parent, true);
     if (p == INVALID_HANDLE_VALUE)
         return false;
     bool known = FinalPath(p, folder) && FinalPath(h, reached);
