@@ -111,6 +111,28 @@ struct DirEntry {
 // Every entry of a folder, "." and ".." included where the system gives them.
 bool ListFolder(const std::string& path, std::vector<DirEntry>& out);
 
+// What stands at a path, looked at without following a link. A link is a
+// symbolic link or junction, and also a link that the system follows even
+// when asked not to (Wine's Unix links, which carry no link attribute): the
+// entry is opened and where its handle leads is compared with its name.
+enum EntryKind { ekNone = 0, ekFile = 1, ekFolder = 2, ekLink = 3 };
+EntryKind GetEntryKind(const std::string& path);
+// Removes the link at path itself, never what it points to. False when path
+// is no link, or when the system would follow the link to remove it (a
+// Unix link to a folder under Wine): such a link stays. Where nothing is
+// seen, Wine may hide a dangling Unix link: that one goes too (True).
+bool RemoveLink(const std::string& path);
+// Creates a new file for reading and writing, no sharing. Fails
+// (errFileExists) when anything stands at path, a link or a dangling link too.
+FileHandle FileCreateNew(const std::string& path);
+
+// A lock known to every process of the user's session by its name (letters,
+// digits and '-' only), held until ReleaseLock or the end of the process.
+// InvalidHandle with errAlreadyExists when another holder has it, this
+// process included.
+FileHandle AcquireLock(const std::string& name);
+void ReleaseLock(FileHandle lock);
+
 // --- system places -----------------------------------------------------------
 std::string TempFolder();       // the system's temporary folder, as the system gives it
 std::string ModuleFileName();   // full path of the running executable

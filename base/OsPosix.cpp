@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -397,6 +400,73 @@ bool ListFolder(const std::string& path, std::vector<DirEntry>& out) {
     }
     closedir(dir);
     return true;
+}
+
+EntryKind GetEntryKind(const std::string& path) {
+    std::string p = Native(path);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) {
+        Fail();
+        return ekNone;
+    }
+    if (S_ISLNK(st.st_mode))
+        return ekLink;
+    return S_ISDIR(st.st_mode) ? ekFolder : ekFile;
+}
+
+bool RemoveLink(const std::string& path) {
+    std::string p = Native(path);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0)
+        return Fail();
+    if (!S_ISLNK(st.st_mode)) {
+        gLastError = errInvalidParameter;
+        return false;
+    }
+    return unlink(p.c_str()) == 0 || Fail();
+}
+
+FileHandle FileCreateNew(const std::string& path) {
+    int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        gLastError = errno == EEXIST ? uint32_t(errFileExists) : MapErrno(errno);
+        return InvalidHandle;
+    }
+    return fd;
+}
+
+// A socket bound to a name in Linux's abstract namespace: no file to plant
+// a link at, and the system drops the name with the last descriptor.
+FileHandle AcquireLock(const std::string& name) {
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > sizeof address.sun_path) {
+        gLastError = errInvalidParameter;
+        return InvalidHandle;
+    }
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        Fail();
+        return InvalidHandle;
+    }
+    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        gLastError = errno == EADDRINUSE ? uint32_t(errAlreadyExists) : MapErrno(errno);
+        close(fd);
+        return InvalidHandle;
+    }
+    return fd;
+}
+
+void ReleaseLock(FileHandle lock) {
+    if (lock != InvalidHandle)
+        close(int(lock));
 }
 
 std::string TempFolder() {

@@ -281,6 +281,179 @@ bool ListFolder(const std::string& path, std::vector<DirEntry>& out) {
     return error == ERROR_NO_MORE_FILES || Refuse(error);
 }
 
+namespace {
+
+// An entry opened as itself where the system allows it: a link is not
+// followed on Windows (the reparse-point flag), while Wine follows its Unix
+// links anyway. Attribute access only, which no sharing mode locks out.
+HANDLE OpenEntry(const std::string& path, bool followLink = false) {
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+// The path a handle leads to, as the system names it. The call exists from
+// Vista on; XP has no file links, so there is nothing to compare there.
+bool FinalPath(HANDLE h, std::string& out) {
+    using Fn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    static const Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    char buf[2 * MAX_PATH];
+    DWORD n = fn ? fn(h, buf, sizeof buf, 0) : 0;
+    if (n == 0 || n >= sizeof buf)
+        return false;
+    out.assign(buf, n);
+    return true;
+}
+
+std::string WithoutTrailingSeparators(std::string p) {
+    while (p.size() > 3 && (p.back() == '\\' || p.back() == '/'))
+        p.pop_back();
+    return p;
+}
+
+// True when the handle of path leads elsewhere than the folder's own final
+// path followed by the entry's name: the system followed a link to get there.
+// The folder is opened through any link on its way, as the entry's handle
+// was: only the last step counts.
+bool LeadsElsewhere(HANDLE h, const std::string& path) {
+    size_t cut = path.find_last_of("\\/:");
+    if (cut == std::string::npos || cut + 1 >= path.size())
+        return false;
+    bool root = cut == 0 || path[cut] == ':' || path[cut - 1] == ':';
+    std::string parent = path.substr(0, root ? cut + 1 : cut);
+    std::string reached, folder;
+    HANDLE p = OpenEntry(parent, true);
+    if (p == INVALID_HANDLE_VALUE)
+        return false;
+    bool known = FinalPath(p, folder) && FinalPath(h, reached);
+    CloseHandle(p);
+    if (!known)
+        return false;
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    folder += path.substr(cut + 1);
+    return lstrcmpiA(folder.c_str(), reached.c_str()) != 0;
+}
+
+struct EntryProbe {
+    DWORD nameAttr = INVALID_FILE_ATTRIBUTES; // as the name shows it
+    bool opened = false;
+    bool openedLink = false; // the handle is the link itself (Windows)
+    bool followed = false;   // the handle leads elsewhere (Wine)
+    bool folder = false;     // what the handle reached is a folder
+};
+
+EntryProbe Probe(const std::string& path) {
+    EntryProbe probe;
+    probe.nameAttr = GetFileAttributesA(path.c_str());
+    if (probe.nameAttr == INVALID_FILE_ATTRIBUTES)
+        return probe;
+    probe.folder = (probe.nameAttr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    HANDLE h = OpenEntry(path);
+    if (h == INVALID_HANDLE_VALUE)
+        return probe;
+    probe.opened = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+        probe.openedLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        probe.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    probe.followed = !probe.openedLink && LeadsElsewhere(h, path);
+    CloseHandle(h);
+    return probe;
+}
+
+bool IsLinkProbe(const EntryProbe& p) {
+    return (p.nameAttr & FILE_ATTRIBUTE_REPARSE_POINT) || p.openedLink || p.followed;
+}
+
+// Wine removes the target of a Unix link to a file when the link's name is
+// deleted, but a rename onto that name replaces the link itself: a fresh
+// empty file of our own takes the link's place and is deleted in its turn.
+bool ReplaceAndDelete(const std::string& path) {
+    for (int i = 0; i < 100; ++i) {
+        std::string temp = path + ".~" + std::to_string(i);
+        HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return false;
+        }
+        CloseHandle(h);
+        if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DWORD error = GetLastError();
+            DeleteFileA(temp.c_str());
+            return Refuse(error);
+        }
+        EntryProbe now = Probe(path);
+        return !IsLinkProbe(now) && !now.folder && DeleteFileA(path.c_str()) != 0;
+    }
+    return Refuse(ERROR_FILE_EXISTS);
+}
+
+} // namespace
+
+EntryKind GetEntryKind(const std::string& path) {
+    if (TooLong(path))
+        return ekNone;
+    EntryProbe p = Probe(WithoutTrailingSeparators(path));
+    if (p.nameAttr == INVALID_FILE_ATTRIBUTES)
+        return ekNone;
+    if (IsLinkProbe(p))
+        return ekLink;
+    return p.folder ? ekFolder : ekFile;
+}
+
+bool RemoveLink(const std::string& path) {
+    if (TooLong(path))
+        return false;
+    std::string p = WithoutTrailingSeparators(path);
+    EntryProbe probe = Probe(p);
+    // Wine shows a dangling Unix link nowhere, yet nothing can be created at
+    // its name: the rename replaces it as well.
+    if (probe.nameAttr == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND && ReplaceAndDelete(p);
+    if (!IsLinkProbe(probe) || !probe.opened)
+        return Refuse(ERROR_INVALID_PARAMETER);
+    if (probe.openedLink)
+        return (probe.folder ? RemoveDirectoryA(p.c_str()) : DeleteFileA(p.c_str())) != 0;
+    // The system follows this link: removing a folder through it would
+    // remove the folder it points to.
+    if (probe.folder)
+        return Refuse(ERROR_ACCESS_DENIED);
+    return ReplaceAndDelete(p);
+}
+
+FileHandle FileCreateNew(const std::string& path) {
+    if (TooLong(path))
+        return InvalidHandle;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FromHandle(h);
+}
+
+// A named mutex in the session's namespace: the system drops it with the
+// last handle, so a crashed holder frees it too.
+FileHandle AcquireLock(const std::string& name) {
+    HANDLE h = CreateMutexA(nullptr, FALSE, ("Local\\" + name).c_str());
+    if (!h)
+        return InvalidHandle;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(h);
+        Refuse(errAlreadyExists);
+        return InvalidHandle;
+    }
+    return FromHandle(h);
+}
+
+void ReleaseLock(FileHandle lock) {
+    if (lock != InvalidHandle)
+        CloseHandle(ToHandle(lock));
+}
+
 // --- system places -----------------------------------------------------------
 
 std::string TempFolder() {

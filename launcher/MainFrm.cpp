@@ -60,7 +60,8 @@ bool TMainForm::PlayBook() {
     bool started;
     try {
         started =
-            ::PlayBook(*this, {GetTempFolder(), LowerCase(Os::ModuleFileName())}, FWorkFolder);
+            ::PlayBook(*this, {GetTempFolder(), LowerCase(Os::ModuleFileName())}, FInstance,
+                       FWorkFolder);
     } catch (...) {
         ReleaseCloseRequests();
         throw;

@@ -52,6 +52,9 @@ class TMainForm : public TForm, private TBookSite {
     void Play() override;
 
     std::string FWorkFolder;
+    // This player's slot of the temporary folder, held until the form goes:
+    // its names stay its own until its clean-up has run.
+    TInstanceLock FInstance;
     // The book in the web browser, where no usable control is installed.
     TWebFallback FWebFallback;
     // The line that says why nothing plays, where nothing can.

@@ -4,6 +4,7 @@
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
+#include "launcher/WorkFolder.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ class TRuntimeFile {
     TRuntimeFile& operator=(const TRuntimeFile&) = delete;
 
     void OpenRead(const std::string& path) { Check(FHandle = Os::FileOpen(path, Os::fmOpenRead)); }
-    void Create(const std::string& path) { Check(FHandle = Os::FileCreate(path)); }
+    // Fails when anything, a link included, stands at path.
+    void CreateNew(const std::string& path) { Check(FHandle = Os::FileCreateNew(path)); }
     void Close() {
         Os::FileClose(FHandle);
         FHandle = Os::InvalidHandle;
@@ -101,7 +103,11 @@ namespace {
 // trailer off the copy. Raises the runtime's I/O errors.
 void CopyPayload(const std::string& SourceFile, const std::string& TargetFile, int32_t offset) {
     TRuntimeFile target, source;
-    target.Create(TargetFile);
+    // The name is fixed and the folder shared: what stands there goes first,
+    // a link itself and never what it points to, and the copy is a file of
+    // its own, or nothing at all.
+    RemoveFileOrLink(TargetFile);
+    target.CreateNew(TargetFile);
     source.OpenRead(SourceFile);
     source.Seek(offset); // at or past the end nothing is copied
     char buffer[kCopyBufferSize];

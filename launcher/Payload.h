@@ -37,7 +37,9 @@ int32_t ReadPayloadOffset(const std::string& FileName);
 using TMessageSink = std::function<void(const std::string& text)>;
 
 // Copies the payload of SourceFile, without the trailer, to TargetFile
-// (replaced when it exists). False without a message when SourceFile is not a
+// (replaced when it exists: a file or link at that name is removed, never
+// what a link points to, and the copy is created as a new file; when that
+// fails, the copy fails). False without a message when SourceFile is not a
 // file or has no offset above 0; False after a message through sink when the
 // copy fails ("Fail to generate file \"<SourceFile>\"" + the failure's message),
 // leaving TargetFile with what was written. True when TargetFile holds the

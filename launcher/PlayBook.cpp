@@ -14,8 +14,11 @@ const char kFailToPlay[] = "Fail to play!";
 
 // Steps up to the start of playback; True when it was started. The temporary
 // archive is deleted once unpacking has returned, but not after an error.
-bool PrepareAndStart(TBookSite& site, const TBookPlaces& places, std::string& WorkFolder) {
-    std::string archive = places.TempFolder + Format("offline%d.zip", {RandomIndex(9)});
+bool PrepareAndStart(TBookSite& site, const TBookPlaces& places, TInstanceLock& lock,
+                     std::string& WorkFolder) {
+    lock.Acquire(places.TempFolder);
+    std::string archive =
+        places.TempFolder + Format("offline%d", {RandomIndex(9)}) + lock.Suffix() + ".zip";
     if (!ExtractPayload(places.Source, archive,
                         [&](const std::string& text) { site.ShowFailure(text); }))
         return false;
@@ -23,9 +26,9 @@ bool PrepareAndStart(TBookSite& site, const TBookPlaces& places, std::string& Wo
         return false;
     if (GetArchiveSize(archive) <= 0)
         return false;
-    WorkFolder = places.TempFolder + Format("offline%d\\", {RandomIndex(100)});
+    WorkFolder = places.TempFolder + Format("offline%d", {RandomIndex(100)}) + lock.Suffix() + "\\";
     MakeWorkFolder(WorkFolder);
-    ClearFolder(WorkFolder);
+    EmptyWorkFolder(WorkFolder);
     bool started = false;
     if (UnzipArchive(archive, WorkFolder)) {
         std::string moviePath = WorkFolder + "main.swf";
@@ -47,10 +50,11 @@ void ReportFailure(TBookSite& site) {
 
 } // namespace
 
-bool PlayBook(TBookSite& site, const TBookPlaces& places, std::string& WorkFolder) {
+bool PlayBook(TBookSite& site, const TBookPlaces& places, TInstanceLock& lock,
+              std::string& WorkFolder) {
     bool started;
     try {
-        started = PrepareAndStart(site, places, WorkFolder);
+        started = PrepareAndStart(site, places, lock, WorkFolder);
     } catch (...) {
         ReportFailure(site);
         throw;
@@ -69,5 +73,16 @@ bool UnzipArchive(const std::string& ArchiveName, const std::string& DestFolder)
     unzipper->SetDestDir(DestFolder);
     unzipper->RecreateDirs = true;
     unzipper->RetainAttributes = true;
+    // A hostile payload can hold thousands of members with refused names or
+    // unknown methods: the first such message is shown as the component
+    // shows it, the rest take the answer of a dismissed box without one.
+    bool shown = false;
+    unzipper->OnHandleMessage = [&shown](TUnZipper*, int32_t, const std::string& Msg1,
+                                         const std::string& Msg2, uint32_t Flags, int32_t& Return) {
+        if (!shown) {
+            shown = true;
+            Return = Os::MessageBox(nullptr, Msg1, Msg2, Flags);
+        }
+    };
     return unzipper->UnZip() > 0;
 }

@@ -4,10 +4,13 @@
 // failure ends in the message "Fail to play!" and the window's close request.
 //
 // Error policy: errors on the way (the trailer cannot be read, the working
-// folder cannot be made, the unzip component fails, the player fails to play)
+// folder cannot be made or emptied, the unzip component fails, the player
+// fails to play)
 // are not caught: "Fail to play!" and the close request come first, then the
 // error goes on to the caller.
 #pragma once
+
+#include "launcher/InstanceLock.h"
 
 #include <string>
 
@@ -30,11 +33,18 @@ struct TBookPlaces {
     std::string Source;     // the running executable's path, "A".."Z" lowered
 };
 
-// Gives True when playback was started. WorkFolder is set (temporary folder +
-// "offline3\") once the temporary archive has passed the size test.
-bool PlayBook(TBookSite& site, const TBookPlaces& places, std::string& WorkFolder);
+// Gives True when playback was started. Takes the player's slot of the
+// temporary folder first (kept in lock, for the life of the window), which
+// names the temporary archive ("offline0.zip", beside another running
+// player "offline0-2.zip") and the working folder. WorkFolder is set
+// (temporary folder + "offline3\", or "offline3-2\" ...) once the temporary
+// archive has passed the size test.
+bool PlayBook(TBookSite& site, const TBookPlaces& places, TInstanceLock& lock,
+              std::string& WorkFolder);
 
 // Unpacks every member chosen by "*.*" into DestFolder with its folders and
-// attributes; True when at least one file was written. Errors of the unzip
+// attributes; True when at least one file was written. Of the component's
+// messages (unknown method, a question) only the first is shown; the others
+// get the answer of a dismissed box (OK, No, Cancel). Errors of the unzip
 // component pass through.
 bool UnzipArchive(const std::string& ArchiveName, const std::string& DestFolder);

@@ -8,20 +8,8 @@
 
 namespace {
 
-// A symbolic link or junction at Path (a trailing separator would make the
-// system look through the link, so it is cut off first).
-bool IsLink(const std::string& Path) {
-    int32_t attr = Os::FileGetAttr(ExcludeTrailingBackslash(Path));
-    return attr != -1 && (attr & Os::faReparsePoint) != 0;
-}
-
-// A link to a file goes with DeleteFile, a link to a folder with RemoveDir;
-// neither touches what the link points to.
-void RemoveLink(const std::string& Path) {
-    std::string p = ExcludeTrailingBackslash(Path);
-    if (!Os::DeleteFile(p))
-        Os::RemoveDir(p);
-}
+constexpr int32_t faHidden = 0x02;
+constexpr int32_t faSystem = 0x04;
 
 bool IsDotEntry(const std::string& name) {
     std::string n = Trim(name);
@@ -41,6 +29,42 @@ bool ForceDirectories(const std::string& Folder) {
     return Os::CreateDir(p) || Os::DirectoryExists(p);
 }
 
+// Clears a read-only attribute, so that a file can be deleted and a folder
+// emptied (without write permission nothing inside it goes). Only called
+// for what was just seen to be no link: the attribute call would follow one.
+void AllowDeletion(const std::string& Path) {
+    int32_t attr = Os::FileGetAttr(Path);
+    if (attr != -1 && (attr & Os::faReadOnly))
+        Os::FileSetAttr(Path, uint32_t(attr & (faHidden | faSystem | Os::faArchive)));
+}
+
+// Empties a folder already known to be a real one.
+void ClearRealFolder(const std::string& Path) {
+    AllowDeletion(ExcludeTrailingBackslash(Path));
+    std::vector<Os::DirEntry> entries;
+    Os::ListFolder(Path, entries);
+    for (const Os::DirEntry& e : entries) {
+        if (IsDotEntry(e.name))
+            continue;
+        std::string full = Path + e.name;
+        switch (e.isLink ? Os::ekLink : Os::GetEntryKind(full)) {
+        case Os::ekLink:
+            Os::RemoveLink(full);
+            break;
+        case Os::ekFolder:
+            ClearRealFolder(full + "\\");
+            Os::RemoveDir(full);
+            break;
+        case Os::ekFile:
+            AllowDeletion(full);
+            Os::DeleteFile(full);
+            break;
+        case Os::ekNone:
+            break;
+        }
+    }
+}
+
 } // namespace
 
 int64_t GetArchiveSize(const std::string& FileName) {
@@ -53,45 +77,61 @@ int64_t GetArchiveSize(const std::string& FileName) {
     return size < 0 ? 0xFFFFFFFFll : int64_t(uint32_t(size));
 }
 
+bool RemoveFileOrLink(const std::string& Path) {
+    switch (Os::GetEntryKind(Path)) {
+    case Os::ekLink:
+        return Os::RemoveLink(Path);
+    case Os::ekFile:
+        AllowDeletion(Path);
+        return Os::DeleteFile(Path);
+    case Os::ekNone:
+        Os::RemoveLink(Path); // a dangling link that the system does not show
+        return true;
+    case Os::ekFolder:
+        break;
+    }
+    return false;
+}
+
 void ClearFolder(const std::string& Folder) {
     std::string path = IncludeTrailingBackslash(Folder);
-    if (IsLink(path))
-        return;
-    std::vector<Os::DirEntry> entries;
-    Os::ListFolder(path, entries);
-    for (const Os::DirEntry& e : entries) {
-        if (IsDotEntry(e.name))
-            continue;
-        std::string full = path + e.name;
-        if (e.isLink) {
-            RemoveLink(full);
-        } else if (e.isDirectory) {
-            ClearFolder(full);
-            Os::RemoveDir(full);
-        } else {
-            Os::DeleteFile(full);
-        }
-    }
+    if (Os::GetEntryKind(path) == Os::ekFolder)
+        ClearRealFolder(path);
+}
+
+// Only a folder that holds nothing can be removed, whatever the system
+// shows of it (Wine lists no dangling Unix link): made anew, it is empty.
+void EmptyWorkFolder(const std::string& Folder) {
+    ClearFolder(Folder);
+    if (!Os::RemoveDir(ExcludeTrailingBackslash(Folder)))
+        throw Exception("Fail to empty directory: \r\n\r\n\"" + Folder + "\"");
+    MakeWorkFolder(Folder);
 }
 
 void MakeWorkFolder(const std::string& Folder) {
-    if (IsLink(Folder))
-        RemoveLink(Folder);
-    if (Os::DirectoryExists(Folder))
-        return;
-    if (!ForceDirectories(Folder))
-        throw Exception("Fail to create directory: \r\n\r\n\"" + Folder + "\"");
+    const std::string fail = "Fail to create directory: \r\n\r\n\"" + Folder + "\"";
+    if (Os::GetEntryKind(Folder) == Os::ekLink && !Os::RemoveLink(Folder))
+        throw Exception(fail);
+    if (!Os::DirectoryExists(Folder) && !ForceDirectories(Folder))
+        throw Exception(fail);
+    // Whatever stands there now must be a real folder: a link put in place
+    // meanwhile, or one the system would not remove, is not written into.
+    if (Os::GetEntryKind(Folder) != Os::ekFolder)
+        throw Exception(fail);
 }
 
 void RemoveWorkFolder(const std::string& Folder) {
     if (Folder.empty())
         return;
-    if (IsLink(Folder)) {
-        RemoveLink(Folder);
-        return;
+    switch (Os::GetEntryKind(Folder)) {
+    case Os::ekLink:
+        Os::RemoveLink(Folder);
+        break;
+    case Os::ekFolder:
+        ClearRealFolder(IncludeTrailingBackslash(Folder));
+        Os::RemoveDir(ExcludeTrailingBackslash(Folder));
+        break;
+    default:
+        break;
     }
-    if (!Os::DirectoryExists(Folder))
-        return;
-    ClearFolder(Folder);
-    Os::RemoveDir(Folder);
 }

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 
 #include "base/Os.h"
+#include "base/Strings.h"
+#include "launcher/InstanceLock.h"
 #include "launcher/Payload.h"
 #include "launcher/WorkFolder.h"
 
@@ -70,6 +72,35 @@ TEST(GetTempFolder, EndsInOneBackslash) {
     EXPECT_EQ('\\', folder.back());
     EXPECT_NE('\\', folder[folder.size() - 2]);
     EXPECT_TRUE(Os::DirectoryExists(folder));
+}
+
+// --- the player's slot -----------------------------------------------------------
+
+TEST(InstanceLock, EachRunningPlayerTakesTheFirstFreeSlotOfItsFolder) {
+    ScratchDir a, b;
+    TInstanceLock first, second, third, elsewhere;
+    first.Acquire(a.Path() + "\\");
+    second.Acquire(a.Path() + "\\");
+    EXPECT_EQ(1, first.Slot());
+    EXPECT_EQ("", first.Suffix());
+    EXPECT_EQ(2, second.Slot());
+    EXPECT_EQ("-2", second.Suffix());
+    second.Acquire(a.Path() + "\\");
+    EXPECT_EQ(2, second.Slot()) << "a held slot is kept";
+    elsewhere.Acquire(b.Path() + "\\");
+    EXPECT_EQ(1, elsewhere.Slot()) << "another temporary folder has slots of its own";
+
+    first.Release();
+    EXPECT_EQ(0, first.Slot());
+    third.Acquire(UpperCase(a.Path()) + "\\");
+    EXPECT_EQ(1, third.Slot()) << "the freed slot, whatever the letter case of the path";
+    {
+        TInstanceLock fourth;
+        fourth.Acquire(a.Path() + "\\");
+        EXPECT_EQ(3, fourth.Slot());
+    }
+    first.Acquire(a.Path() + "\\");
+    EXPECT_EQ(3, first.Slot()) << "freed when its holder went";
 }
 
 // --- the copy ------------------------------------------------------------------
@@ -202,7 +233,19 @@ TEST(ExtractPayload, ATargetThatCannotBeCreatedIsReportedWithItsCode) {
     ASSERT_TRUE(Os::CreateDir(folder));
     EXPECT_FALSE(ExtractPayload(book.source, folder, book.sink));
     ASSERT_EQ(1u, book.messages.size());
-    EXPECT_EQ(book.Prefix() + "File access denied", book.messages[0]);
+    EXPECT_EQ(book.Prefix() + "I/O error 80", book.messages[0]) << "the name is taken";
+    EXPECT_TRUE(Os::DirectoryExists(folder)) << "a folder at the name is not removed";
+}
+
+TEST(ExtractPayload, AReadOnlyLeftoverArchiveIsReplaced) {
+    BookFile book;
+    WriteFileBytes(book.target, std::string(20000, 'L'));
+    ASSERT_TRUE(Os::FileSetAttr(book.target, Os::faReadOnly));
+    book.Write(kImage, kPayload, BookFile::Trailer(int64_t(kImage.size())));
+    EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
+    EXPECT_TRUE(book.messages.empty());
+    EXPECT_EQ(kPayload, ReadFileBytes(book.target));
+    EXPECT_EQ(0, Os::FileGetAttr(book.target) & Os::faReadOnly);
 }
 
 // --- the working folder --------------------------------------------------------
@@ -244,25 +287,30 @@ TEST(ClearFolder, EmptiesNestedFoldersAndKeepsTheFolderItself) {
     }
 }
 
-TEST(ClearFolder, AReadOnlyFileStaysWithTheFoldersAboveIt) {
+// A book published from a CD carries read-only files; none of them may stay
+// behind for the next book, nor may a read-only folder keep its contents.
+TEST(ClearFolder, ReadOnlyFilesAndFoldersGoToo) {
     ScratchDir dir;
     std::string root = dir.File("work");
     ASSERT_TRUE(Os::CreateDir(root));
     ASSERT_TRUE(Os::CreateDir(root + "\\keep"));
     ASSERT_TRUE(Os::CreateDir(root + "\\keep\\inner"));
-    ASSERT_TRUE(Os::CreateDir(root + "\\gone"));
+    ASSERT_TRUE(Os::CreateDir(root + "\\locked"));
+    WriteFileBytes(root + "\\main.swf", "read-only movie");
     WriteFileBytes(root + "\\keep\\inner\\locked.txt", "read-only");
-    WriteFileBytes(root + "\\keep\\other.txt", "x");
-    WriteFileBytes(root + "\\gone\\f.txt", "x");
+    WriteFileBytes(root + "\\locked\\f.txt", "in a read-only folder");
+    ASSERT_TRUE(Os::FileSetAttr(root + "\\main.swf", Os::faReadOnly | Os::faArchive));
     ASSERT_TRUE(Os::FileSetAttr(root + "\\keep\\inner\\locked.txt", Os::faReadOnly));
+    ASSERT_TRUE(Os::FileSetAttr(root + "\\locked\\f.txt", Os::faReadOnly));
+    ASSERT_TRUE(Os::FileSetAttr(root + "\\locked", Os::faReadOnly | Os::faDirectory));
+    ASSERT_TRUE(Os::FileSetAttr(root, Os::faReadOnly | Os::faDirectory));
 
     ClearFolder(root);
-    EXPECT_TRUE(Os::FileExists(root + "\\keep\\inner\\locked.txt"));
-    EXPECT_EQ(Os::faReadOnly, Os::FileGetAttr(root + "\\keep\\inner\\locked.txt") & Os::faReadOnly)
-        << "no attribute is changed";
-    EXPECT_FALSE(Exists(root + "\\keep\\other.txt"));
-    EXPECT_FALSE(Exists(root + "\\gone"));
-    Os::FileSetAttr(root + "\\keep\\inner\\locked.txt", Os::faArchive); // let ScratchDir clean up
+    EXPECT_TRUE(Os::DirectoryExists(root));
+    std::vector<Os::DirEntry> left;
+    ASSERT_TRUE(Os::ListFolder(root, left));
+    for (const Os::DirEntry& e : left)
+        EXPECT_TRUE(e.name == "." || e.name == "..") << e.name << " was left";
 }
 
 TEST(ClearFolder, AMissingFolderIsNoError) {
@@ -301,6 +349,32 @@ TEST(ClearFolder, ALinkInsideIsRemovedNotFollowed) {
     EXPECT_FALSE(Exists(root + "\\file-link"));
     EXPECT_FALSE(Exists(root + "\\dangling"));
     EXPECT_EQ("keep me", ReadFileBytes(outside.file));
+}
+
+// A local program may put a link, or a hard link, at the fixed name of the
+// temporary archive: the copy replaces the name and never writes through it.
+TEST(ExtractPayload, ALinkAtTheArchivesNameIsReplacedNotWrittenThrough) {
+    struct Case {
+        const char* situation;
+        int (*plant)(const char* target, const char* name);
+    };
+    const Case cases[] = {
+        {"symbolic link", [](const char* t, const char* n) { return symlink(t, n); }},
+        {"hard link", [](const char* t, const char* n) { return link(t, n); }},
+        {"dangling link", [](const char*, const char* n) { return symlink("/nonexistent/x", n); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Outside outside;
+        BookFile book;
+        book.Write(kImage, kPayload, BookFile::Trailer(int64_t(kImage.size())));
+        ASSERT_EQ(0, c.plant(Native(outside.file).c_str(), Native(book.target).c_str()));
+        EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
+        EXPECT_TRUE(book.messages.empty());
+        EXPECT_EQ(Os::ekFile, Os::GetEntryKind(book.target));
+        EXPECT_EQ(kPayload, ReadFileBytes(book.target));
+        EXPECT_EQ("keep me", ReadFileBytes(outside.file));
+    }
 }
 
 TEST(ClearFolder, AFolderThatIsALinkIsNotEntered) {
@@ -359,17 +433,17 @@ TEST(WorkFolder, RemoveEmptiesAndRemovesTheFolder) {
     EXPECT_FALSE(Exists(dir.File("offline3")));
 }
 
-TEST(WorkFolder, RemoveLeavesAReadOnlyFileAndItsFolders) {
+TEST(WorkFolder, RemoveTakesReadOnlyFilesAndFoldersToo) {
     ScratchDir dir;
     std::string work = dir.File("offline3\\");
     MakeWorkFolder(work + "data\\");
     WriteFileBytes(work + "data\\locked.xml", "x");
     WriteFileBytes(work + "main.swf", "FWS");
     ASSERT_TRUE(Os::FileSetAttr(work + "data\\locked.xml", Os::faReadOnly));
+    ASSERT_TRUE(Os::FileSetAttr(work + "main.swf", Os::faReadOnly));
+    ASSERT_TRUE(Os::FileSetAttr(work + "data", Os::faReadOnly | Os::faDirectory));
     RemoveWorkFolder(work);
-    EXPECT_TRUE(Os::FileExists(work + "data\\locked.xml"));
-    EXPECT_FALSE(Exists(work + "main.swf"));
-    Os::FileSetAttr(work + "data\\locked.xml", Os::faArchive);
+    EXPECT_FALSE(Exists(dir.File("offline3")));
 }
 
 TEST(WorkFolder, RemoveWithoutAFolderTouchesNothing) {

@@ -474,3 +474,61 @@ TEST(OsLinks, RemoveDirOnALinkRemovesTheLinkNotTheTarget) {
     EXPECT_EQ("k", ReadFileBytes(dir.File("target\\kept.txt")));
 }
 #endif
+
+TEST(OsEntries, KindsExclusiveCreationAndLocks) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("file.txt"), "f");
+    ASSERT_TRUE(Os::CreateDir(dir.File("folder")));
+    EXPECT_EQ(Os::ekFile, Os::GetEntryKind(dir.File("file.txt")));
+    EXPECT_EQ(Os::ekFolder, Os::GetEntryKind(dir.File("folder")));
+    EXPECT_EQ(Os::ekFolder, Os::GetEntryKind(dir.File("folder") + "\\"));
+    EXPECT_EQ(Os::ekNone, Os::GetEntryKind(dir.File("missing")));
+    EXPECT_FALSE(Os::RemoveLink(dir.File("file.txt"))) << "no link";
+    EXPECT_EQ("f", ReadFileBytes(dir.File("file.txt")));
+
+    for (const char* taken : {"file.txt", "folder"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_EQ(Os::InvalidHandle, Os::FileCreateNew(dir.File(taken)));
+        EXPECT_EQ(uint32_t(Os::errFileExists), Os::LastError());
+    }
+    EXPECT_EQ("f", ReadFileBytes(dir.File("file.txt")));
+    Os::FileHandle created = Os::FileCreateNew(dir.File("new.txt"));
+    ASSERT_NE(Os::InvalidHandle, created);
+    EXPECT_EQ(3, Os::FileWrite(created, "new", 3));
+    Os::FileClose(created);
+    EXPECT_EQ("new", ReadFileBytes(dir.File("new.txt")));
+
+    Os::FileHandle lock = Os::AcquireLock("QbOsTest-lock");
+    ASSERT_NE(Os::InvalidHandle, lock);
+    EXPECT_EQ(Os::InvalidHandle, Os::AcquireLock("QbOsTest-lock")) << "held, by this process too";
+    EXPECT_EQ(uint32_t(Os::errAlreadyExists), Os::LastError());
+    Os::FileHandle other = Os::AcquireLock("QbOsTest-other");
+    EXPECT_NE(Os::InvalidHandle, other);
+    Os::ReleaseLock(lock);
+    Os::ReleaseLock(other);
+    lock = Os::AcquireLock("QbOsTest-lock");
+    EXPECT_NE(Os::InvalidHandle, lock) << "free again once released";
+    Os::ReleaseLock(lock);
+}
+
+#ifndef _WIN32
+TEST(OsEntries, LinksAreToldAndRemovedThemselves) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("target.txt"), "t");
+    ASSERT_TRUE(Os::CreateDir(dir.File("targetdir")));
+    WriteFileBytes(dir.File("targetdir\\kept.txt"), "k");
+    const char* links[] = {"filelink", "dirlink", "dangling"};
+    ASSERT_EQ(0, symlink("target.txt", PosixPath(dir.File("filelink")).c_str()));
+    ASSERT_EQ(0, symlink("targetdir", PosixPath(dir.File("dirlink")).c_str()));
+    ASSERT_EQ(0, symlink("nothing", PosixPath(dir.File("dangling")).c_str()));
+    for (const char* name : links) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Os::ekLink, Os::GetEntryKind(dir.File(name)));
+        EXPECT_EQ(Os::InvalidHandle, Os::FileCreateNew(dir.File(name)));
+        EXPECT_TRUE(Os::RemoveLink(dir.File(name)));
+        EXPECT_EQ(Os::ekNone, Os::GetEntryKind(dir.File(name)));
+    }
+    EXPECT_EQ("t", ReadFileBytes(dir.File("target.txt")));
+    EXPECT_EQ("k", ReadFileBytes(dir.File("targetdir\\kept.txt")));
+}
+#endif

@@ -7,6 +7,7 @@
 #include "base/Os.h"
 #include "launcher/Payload.h"
 #include "launcher/PlayBook.h"
+#include "launcher/WorkFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,24 @@ struct BookRun {
     ScratchDir exeDir;
     TBookPlaces places;
     RecordingSite site;
+    TInstanceLock lock;
     std::string workFolder;
 
-    BookRun() {
-        places.TempFolder = temp.Path() + "\\";
+    // Boxes of the unzip component, which it shows itself, are recorded too.
+    explicit BookRun(const std::string& tempFolder = "") {
+        places.TempFolder = (tempFolder.empty() ? temp.Path() : tempFolder) + "\\";
         places.Source = exeDir.File("book.exe");
         RandomState = 0;
+        Os::SetMessageBoxHandler(
+            [this](void*, const std::string& text, const std::string& caption, uint32_t) {
+                site.events.push_back("component box: " + caption + ": " + text);
+                return Os::idOk;
+            });
     }
+    ~BookRun() { Os::SetMessageBoxHandler(nullptr); }
     std::string Archive() const { return places.TempFolder + "offline0.zip"; }
     std::string Work() const { return places.TempFolder + "offline3\\"; }
+    std::string MovieEvent() const { return "movie: " + workFolder + "main.swf"; }
 
     void WriteBook(const std::string& payload) {
         const std::string image(4096, 'M');
@@ -56,7 +66,7 @@ struct BookRun {
         WriteFileBytes(places.Source,
                        image + payload + std::string(10 - digits.size(), '0') + digits);
     }
-    bool Play() { return PlayBook(site, places, workFolder); }
+    bool Play() { return PlayBook(site, places, lock, workFolder); }
     // Entries of the temporary folder, "." and ".." left out.
     std::vector<std::string> TempEntries() const {
         std::vector<Os::DirEntry> list;
@@ -101,6 +111,122 @@ TEST(PlayBook, ALeftoverWorkingFolderIsEmptiedFirst) {
     EXPECT_FALSE(Os::DirectoryExists(run.Work() + "old"));
     EXPECT_EQ("FWS movie", ReadFileBytes(run.Work() + "main.swf"));
 }
+
+// A book published from a CD copy carries a read-only movie. After it has
+// closed nothing of it is left, and a leftover of a crashed run (read-only,
+// in read-only folders) is no stand-in for the next book's members.
+TEST(PlayBook, AReadOnlyMovieOfAnEarlierBookNeverPlaysForTheNext) {
+    ZipBuilder a;
+    ZipMember movie;
+    movie.name = "main.swf";
+    movie.data = "FWS movie A";
+    movie.externalAttributes = 0x21;
+    a.Add(movie);
+    ZipMember folder;
+    folder.name = "pages/";
+    folder.method = 0;
+    folder.externalAttributes = 0x11;
+    a.Add(folder);
+    BookRun first;
+    first.WriteBook(a.Build());
+    ASSERT_TRUE(first.Play());
+    ASSERT_EQ(Os::faReadOnly, Os::FileGetAttr(first.Work() + "main.swf") & Os::faReadOnly);
+    RemoveWorkFolder(first.workFolder);
+    EXPECT_TRUE(first.TempEntries().empty()) << "nothing is left after the close";
+
+    BookRun second;
+    ASSERT_TRUE(Os::CreateDir(second.Work()));
+    ASSERT_TRUE(Os::CreateDir(second.Work() + "pages"));
+    WriteFileBytes(second.Work() + "main.swf", "FWS movie A");
+    WriteFileBytes(second.Work() + "pages\\page1.xml", "<a/>");
+    for (const char* name : {"main.swf", "pages\\page1.xml", "pages", ""})
+        ASSERT_TRUE(Os::FileSetAttr(second.Work() + name, Os::faReadOnly));
+    second.WriteBook(BookArchive());
+    EXPECT_TRUE(second.Play());
+    EXPECT_EQ((std::vector<std::string>{second.MovieEvent(), "play"}), second.site.events)
+        << "no question";
+    EXPECT_EQ("FWS movie", ReadFileBytes(second.Work() + "main.swf"));
+    EXPECT_EQ("<page n=\"1\"/>", ReadFileBytes(second.Work() + "pages\\page1.xml"));
+}
+
+// Two books open at once: the later one takes names of its own beside the
+// first's, and each one's clean-up removes only its own files.
+TEST(PlayBook, ASecondRunningBookUsesNamesOfItsOwn) {
+    BookRun first;
+    first.WriteBook(BookArchive());
+    ASSERT_TRUE(first.Play());
+    ASSERT_EQ(first.Work(), first.workFolder);
+
+    BookRun second(first.temp.Path());
+    ZipBuilder b;
+    b.AddStored("main.swf", "FWS movie B");
+    b.AddStored("b.xml", "<b/>");
+    second.WriteBook(b.Build());
+    EXPECT_TRUE(second.Play());
+    EXPECT_EQ(first.places.TempFolder + "offline3-2\\", second.workFolder);
+    EXPECT_EQ((std::vector<std::string>{second.MovieEvent(), "play"}), second.site.events);
+    EXPECT_EQ("FWS movie B", ReadFileBytes(second.workFolder + "main.swf"));
+    EXPECT_EQ("FWS movie", ReadFileBytes(first.Work() + "main.swf"))
+        << "the first book is untouched";
+    EXPECT_FALSE(Os::FileExists(first.Work() + "b.xml"));
+
+    RemoveWorkFolder(second.workFolder);
+    EXPECT_EQ(std::vector<std::string>{"offline3"}, first.TempEntries());
+    EXPECT_EQ(std::string(5000, 'j'), ReadFileBytes(first.Work() + "images\\cover.jpg"));
+}
+
+// The temporary archive's name follows the slot as well; a copy failure
+// shows it.
+TEST(PlayBook, TheSecondBooksArchiveIsOffline0Dash2) {
+    BookRun first;
+    first.lock.Acquire(first.places.TempFolder);
+    BookRun second(first.temp.Path());
+    WriteFileBytes(second.places.Source, std::string(4096, 'M') + "0000099999");
+    EXPECT_FALSE(second.Play());
+    EXPECT_EQ(std::vector<std::string>{"offline0-2.zip"}, first.TempEntries());
+}
+
+// A hostile payload can hold thousands of members the component refuses:
+// the player shows the first message only, and the book still plays.
+TEST(PlayBook, OnlyTheFirstMessageOfTheComponentIsShown) {
+    ZipBuilder b;
+    b.AddStored("main.swf", "FWS movie");
+    for (int i = 0; i < 5; ++i) {
+        ZipMember odd;
+        odd.name = "odd" + std::to_string(i) + ".bin";
+        odd.data = "????";
+        odd.method = 99;
+        odd.uncompressedSize = 4;
+        b.Add(odd);
+    }
+    b.AddStored("main.swf", "FWS again"); // asks whether to replace
+    BookRun run;
+    run.WriteBook(b.Build());
+    EXPECT_TRUE(run.Play());
+    EXPECT_EQ((std::vector<std::string>{"component box: Zip Error: Unknown Compression Method",
+                                        run.MovieEvent(), "play"}),
+              run.site.events);
+    EXPECT_EQ("FWS movie", ReadFileBytes(run.Work() + "main.swf")) << "the question got No";
+}
+
+#ifdef _WIN32
+// What cannot be deleted before unpacking (here a leftover held open without
+// sharing) would stand in for the book's own member: the book is not played.
+TEST(PlayBook, ALeftoverThatCannotBeDeletedIsNotPlayedOver) {
+    BookRun run;
+    run.WriteBook(BookArchive());
+    ASSERT_TRUE(Os::CreateDir(run.Work()));
+    WriteFileBytes(run.Work() + "main.swf", "an older movie");
+    Os::FileHandle held =
+        Os::FileOpen(run.Work() + "main.swf", Os::fmOpenRead | Os::fmShareExclusive);
+    ASSERT_NE(Os::InvalidHandle, held);
+    EXPECT_THROW_MSG(run.Play(), "Exception",
+                     "Fail to empty directory: \r\n\r\n\"" + run.Work() + "\"");
+    Os::FileClose(held);
+    EXPECT_EQ(kFailToPlay, run.site.events);
+    EXPECT_EQ("an older movie", ReadFileBytes(run.Work() + "main.swf"));
+}
+#endif
 
 TEST(PlayBook, NoPayloadGivesOneFailureAndTheCloseWithNothingWritten) {
     struct Case {

@@ -87,8 +87,10 @@ class Context:
         return self.temp / "offline3"
 
     def clean_temp(self):
-        remove(self.archive())
-        remove(self.work_folder())
+        """Every temporary name of the player, those of a second player
+        beside the first (offline0-2.zip, offline3-2) included."""
+        for path in [*self.temp.glob("offline0*.zip"), *self.temp.glob("offline3*")]:
+            remove(path)
 
     def temp_listing(self):
         return sorted(str(p.relative_to(self.temp)) for p in self.temp.rglob("*"))
@@ -98,7 +100,9 @@ def remove(path: Path):
     """Deletes a file or a tree, read-only entries included."""
     if not os.path.lexists(path):
         return
-    if path.is_dir() and not path.is_symlink():
+    if path.is_symlink():
+        path.unlink()
+    elif path.is_dir():
         for p in [path, *path.rglob("*")]:
             if not p.is_symlink():
                 p.chmod(p.stat().st_mode | stat.S_IWUSR | (stat.S_IXUSR if p.is_dir() else 0))
