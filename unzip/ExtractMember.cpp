@@ -187,7 +187,7 @@ void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
     }
     std::string target = FName;
     std::unique_ptr<TLFNFileStream> out;
-    if (!(replacing ? CreateBeside(FName, target, out) : CreateOutput(FName, fmCreate, out))) {
+    if (!(replacing ? CreateBeside(FName, target, out) : CreateOutput(FName, out))) {
         SkipMember(skipCannotCreate, FName, Index);
         return;
     }
@@ -294,14 +294,14 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     return overwrite;
 }
 
-// Creates the output file (Mode fmCreate or fmCreateNew) at its final size.
+// Creates the output file at its final size. It is always a new file: what
+// stands at the name, a link that points nowhere included, is never opened.
 // A file that was created but cannot take the stated size goes again: left
 // empty, it would look like an extracted member.
-bool TUnZipper::CreateOutput(const std::string& FName, uint16_t Mode,
-                             std::unique_ptr<TLFNFileStream>& Out) {
+bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out) {
     bool created = false;
     try {
-        Out = std::make_unique<TLFNFileStream>(FName, Mode, FlushFilesOnClose, BufferSize);
+        Out = std::make_unique<TLFNFileStream>(FName, fmCreateNew, FlushFilesOnClose, BufferSize);
         created = true;
         Out->SetSize(FCurrentEntry->UncompressedSize64());
         Out->SetPosition(0);
@@ -321,7 +321,7 @@ bool TUnZipper::CreateBeside(const std::string& FName, std::string& Target,
     const std::string folder = FName.substr(0, FName.rfind('\\') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         Target = folder + "~qb" + std::to_string(++FRun.TempNames) + ".tmp";
-        if (CreateOutput(Target, fmCreateNew, Out))
+        if (CreateOutput(Target, Out))
             return true;
         const uint32_t error = Os::LastError();
         if (error != Os::errAlreadyExists && error != Os::errFileExists)

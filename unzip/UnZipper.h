@@ -181,7 +181,7 @@ protected:
     bool PasswordAccepted(int32_t Index);
     bool MayOverwrite(std::string& FName, int32_t Index);
     void WriteMember(const std::string& FName, int32_t Index);
-    bool CreateOutput(const std::string& FName, uint16_t Mode, std::unique_ptr<TLFNFileStream>& Out);
+    bool CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
     bool CreateBeside(const std::string& FName, std::string& Target,
                       std::unique_ptr<TLFNFileStream>& Out);
     static bool TakePlace(const std::string& Target, const std::string& FName, int32_t Existing);

@@ -958,12 +958,15 @@ TEST_F(ExtractMemberTest, LinksInTheDestinationAreNotFollowed) {
     ASSERT_EQ(0, symlink(NativePath(elsewhere).c_str(), NativePath(Out("cfg")).c_str()));
     ASSERT_EQ(0, symlink(NativePath(elsewhere + "\\keep.txt").c_str(),
                          NativePath(Out("note.txt")).c_str()));
+    ASSERT_EQ(0, symlink(NativePath(elsewhere + "\\gone.txt").c_str(),
+                         NativePath(Out("gone.txt")).c_str()));
     ZipBuilder b;
     b.AddStored("cfg/planted.txt", "planted");
     b.AddStored("cfg/sub/deeper.txt", "deeper");
     b.Add(ModedFolder("cfg/./"));
     b.Add(ModedFolder("cfg/made/"));
     b.AddStored("note.txt", "through the link");
+    b.AddStored("gone.txt", "through a link to nothing");
     b.AddStored("fine.txt", "fine");
     z.OverwriteMode = Always;
 
@@ -973,7 +976,8 @@ TEST_F(ExtractMemberTest, LinksInTheDestinationAreNotFollowed) {
                                  Skip(skipCannotCreate, Out("cfg\\sub\\deeper.txt"), 1),
                                  Skip(skipCannotCreate, Out("cfg\\."), 2),
                                  Skip(skipCannotCreate, Out("cfg\\made"), 3),
-                                 Skip(skipCannotCreate, Out("note.txt"), 4)}),
+                                 Skip(skipCannotCreate, Out("note.txt"), 4),
+                                 Skip(skipCannotCreate, Out("gone.txt"), 5)}),
               skips);
     EXPECT_EQ((std::set<std::string>{"keep.txt"}), Tree(elsewhere));
     EXPECT_EQ("outside", ReadFileBytes(elsewhere + "\\keep.txt"));
