@@ -417,8 +417,10 @@ int OpenFolderAt(int at, const char* name) {
 // What stands at name in the folder at, when it cannot be opened as a folder.
 WalkEnd Obstacle(int at, const char* name) {
     struct stat st;
-    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail(), weFailed;
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        Fail();
+        return weFailed;
+    }
     if (S_ISLNK(st.st_mode))
         return weLink;
     return S_ISDIR(st.st_mode) ? weFailed : weNotFolder;
@@ -435,8 +437,10 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
         return walk;
     }
     int fd = open(base.empty() ? "/" : Native(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(), walk;
+    if (fd < 0) {
+        Fail();
+        return walk;
+    }
     std::string name;
     size_t start = 0;
     walk.end = weFolder;
@@ -461,7 +465,8 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
             next = OpenFolderAt(fd, name.c_str());
         }
         if (next < 0) {
-            walk.end = errno == ENOENT ? (Fail(), weFailed) : Obstacle(fd, name.c_str());
+            walk.end = errno == ENOENT ? weFailed : Obstacle(fd, name.c_str());
+            Fail();
             break;
         }
         close(fd);
@@ -476,7 +481,7 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
         if (fstat(fd, &st) == 0)
             walk.reached = IdOf(st);
         else
-            walk.end = (Fail(), weFailed);
+            walk.end = weFailed;
     }
     close(fd);
     return walk;

@@ -306,7 +306,8 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
         if (kind == Component::Self)
             continue;
         if (kind == Component::Parent) {
-            walk.end = (Refuse(errAccessDenied), weFailed);
+            Refuse(errAccessDenied);
+            walk.end = weFailed;
             break;
         }
         path += "\\" + name;

@@ -1,70 +1,19 @@
-// One member from its catalogue entry to a finished file: destination,
-// folders, password check, overwrite policy, output file, decoding, time
-// stamp, attributes and the CRC judgement. Below the destination folder
-// nothing is written or changed through a link, and a file that a member
-// replaces keeps its place until the member has passed its check.
+// One member from its catalogue entry to a finished file: the steps in
+// order, the password check, the overwrite policy, decoding, time stamp and
+// the CRC judgement. Where the member goes: MemberDestination.cpp; its
+// output file: MemberOutput.cpp.
 #include "unzip/UnZipper.h"
 
 #include "base/DateTime.h"
 #include "base/Os.h"
-#include "base/Strings.h"
 #include "unzip/Percent.h"
 #include "unzip/ZipFormat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
-
-// A folder component that Windows would resolve to the parent: "..", and the
-// same with trailing dots or spaces, which Windows strips from names. What
-// follows a ':' names a stream of it: NTFS takes '..:$I30:$INDEX_ALLOCATION'
-// for the parent's index, so only the part before the ':' counts.
-bool IsParentComponent(const std::string& component) {
-    const std::string c = component.substr(0, component.find(':'));
-    size_t dots = 0;
-    for (char ch : c) {
-        if (ch == '.')
-            ++dots;
-        else if (ch != ' ')
-            return false;
-    }
-    return dots >= 2 && c.compare(0, 2, "..") == 0;
-}
-
-// A name Windows opens as a device in every folder: CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, CONIN$, CONOUT$, in any letter case, also with an extension
-// or a stream after it and with spaces before those, which Windows drops.
-// Refused on every system, so that an archive extracts alike everywhere.
-bool IsDeviceName(const std::string& component) {
-    std::string c = component.substr(0, component.find_first_of(".:"));
-    while (!c.empty() && c.back() == ' ')
-        c.pop_back();
-    for (char& ch : c)
-        if (ch >= 'a' && ch <= 'z')
-            ch = char(ch - 'a' + 'A');
-    if (c == "CON" || c == "PRN" || c == "AUX" || c == "NUL" || c == "CONIN$" || c == "CONOUT$")
-        return true;
-    return c.size() == 4 && (c.compare(0, 3, "COM") == 0 || c.compare(0, 3, "LPT") == 0) &&
-           c[3] >= '1' && c[3] <= '9';
-}
-
-// A folder component that leads out of the destination or to a device.
-bool HasRefusedComponent(const std::string& folder) {
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find('\\', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        const std::string component = folder.substr(start, end - start);
-        if (IsParentComponent(component) || IsDeviceName(component))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 // Where the member's encryption header or data begins: behind its local
 // header, in the part that holds that header.
@@ -129,88 +78,6 @@ void TUnZipper::ExtractMember(int32_t Index) {
         return;
     }
     WriteMember(fname, Index);
-}
-
-// A folder entry counts when its folder is there afterwards. Its attributes
-// go only onto a folder this run made: never onto the destination folder
-// itself (an entry named '', '/', './' or 'C:'), nor onto a folder that was
-// there before. A link or a file in its way skips it as not creatable.
-void TUnZipper::ExtractFolderEntry(const std::string& Folder, int32_t Index) {
-    const std::string path = ExcludeTrailingBackslash(Folder);
-    const Os::FolderWalk walk = Os::WalkFolders(FDestDir, Folder.substr(FDestDir.size() + 1), true);
-    FRun.CreatedFolders.insert(walk.created.begin(), walk.created.end());
-    if (walk.end == Os::weFolder && walk.depth == 0)
-        return;
-    if (walk.end != Os::weFolder) {
-        SkipMember(skipCannotCreate, path, Index);
-        return;
-    }
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    if (RetainAttributes && FRun.CreatedFolders.count(walk.reached) != 0)
-        Os::FileSetAttr(path, e.ExternalAttributes, HasUnixMode(e));
-    ++FRun.WrittenCount;
-}
-
-// Makes the folders of FName (when Create is set) and checks its way: false
-// when a link or a file stands where a folder of it belongs below the
-// destination folder, or a link where the file goes. A place a handler chose
-// outside the destination folder is the caller's: its folders are made as
-// they are named.
-bool TUnZipper::PreparePlace(const std::string& FName, bool Create) {
-    const std::string prefix = FDestDir + "\\";
-    const size_t cut = FName.rfind('\\');
-    if (cut == std::string::npos || cut + 1 < prefix.size() ||
-        FName.compare(0, prefix.size(), prefix) != 0) {
-        const std::string parent = ExtractFilePath(FName);
-        if (Create && !parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
-            MakeFolders(parent);
-        return true;
-    }
-    const std::string rel = cut < prefix.size() ? std::string() : FName.substr(prefix.size(), cut - prefix.size());
-    const Os::FolderWalk walk = Os::WalkFolders(FDestDir, rel, Create);
-    FRun.CreatedFolders.insert(walk.created.begin(), walk.created.end());
-    if (walk.end == Os::weLink || walk.end == Os::weNotFolder)
-        return false;
-    const int32_t attr = Os::FileGetAttr(FName);
-    return attr < 0 || !(attr & Os::faReparsePoint);
-}
-
-// Writes the member to FName. A file that is there already is replaced only
-// by a member that passed: the member goes to a new file beside it, which
-// takes its name at the end; otherwise the old file stays as it was.
-void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
-    const int32_t existing = Os::FileGetAttr(FName);
-    const bool replacing = existing >= 0 && !(existing & (Os::faDirectory | Os::faReparsePoint));
-    if (replacing && (existing & Os::faReadOnly) && !ReplaceReadOnly) {
-        SkipMember(skipCannotCreate, FName, Index);
-        return;
-    }
-    std::string target = FName;
-    std::unique_ptr<TLFNFileStream> out;
-    if (!(replacing ? CreateBeside(FName, target, out) : CreateOutput(FName, out))) {
-        SkipMember(skipCannotCreate, FName, Index);
-        return;
-    }
-    bool passed = false;
-    try {
-        passed = MemberPassed(DecodeMember(target, out));
-    } catch (...) {
-        if (replacing)
-            Os::DeleteFile(target); // the file it was to replace stays
-        throw;
-    }
-    if (passed && RetainAttributes)
-        ApplyAttributes(out->Handle(), target);
-    out.reset();
-    FEngine.Output = nullptr;
-    if (passed && replacing && !TakePlace(target, FName, existing)) {
-        Discard(target);
-        SkipMember(skipCannotCreate, FName, Index);
-        return;
-    }
-    JudgeMember(FName, Index, passed);
-    if (!passed)
-        Discard(target);
 }
 
 // Steps over the local name and extra field by reading: a seek would drop the
@@ -294,63 +161,6 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     return overwrite;
 }
 
-// Creates the output file at its final size. It is always a new file: what
-// stands at the name, a link that points nowhere included, is never opened.
-// A file that was created but cannot take the stated size goes again: left
-// empty, it would look like an extracted member.
-bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out) {
-    bool created = false;
-    try {
-        Out = std::make_unique<TLFNFileStream>(FName, fmCreateNew, FlushFilesOnClose, BufferSize);
-        created = true;
-        Out->SetSize(FCurrentEntry->UncompressedSize64());
-        Out->SetPosition(0);
-        return true;
-    } catch (const Exception&) {
-        Out.reset();
-        if (created)
-            Os::DeleteFile(FName);
-        return false;
-    }
-}
-
-// The output for a member that replaces FName: a new file beside it, under a
-// name no file has yet (Target).
-bool TUnZipper::CreateBeside(const std::string& FName, std::string& Target,
-                             std::unique_ptr<TLFNFileStream>& Out) {
-    const std::string folder = FName.substr(0, FName.rfind('\\') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Target = folder + "~qb" + std::to_string(++FRun.TempNames) + ".tmp";
-        if (CreateOutput(Target, Out))
-            return true;
-        const uint32_t error = Os::LastError();
-        if (error != Os::errAlreadyExists && error != Os::errFileExists)
-            return false;
-    }
-    return false;
-}
-
-// Renames the passed member's file over the one it replaces, whose
-// attributes (Existing) are put back when that fails. Windows renames over
-// no read-only file: the attribute goes first, as ReplaceReadOnly allowed.
-bool TUnZipper::TakePlace(const std::string& Target, const std::string& FName, int32_t Existing) {
-    if (Existing & Os::faReadOnly)
-        Os::FileSetAttr(FName, uint32_t(Existing & ~Os::faReadOnly));
-    if (Os::RenameFile(Target, FName))
-        return true;
-    if (Existing & Os::faReadOnly)
-        Os::FileSetAttr(FName, uint32_t(Existing));
-    return false;
-}
-
-// Deletes a member's file that did not pass (a failure to delete is ignored).
-void TUnZipper::Discard(const std::string& FName) {
-    if (!Os::DeleteFile(FName)) {
-        Os::FileSetAttr(FName, Os::faArchive); // stored attributes may have made it read-only
-        Os::DeleteFile(FName);
-    }
-}
-
 // Decodes the member into Out, which stays open unless an exception ends the
 // run; true when the handler ran to its end.
 bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>& Out) {
@@ -425,17 +235,6 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     FEngine.Output = nullptr;
 }
 
-// A Unix mode stands in the high half of the attributes of an entry made on Unix.
-bool TUnZipper::HasUnixMode(const TZipHeaderInfo& E) {
-    return (E.VersionMadeBy >> 8) == 3 && (E.ExternalAttributes >> 16) != 0;
-}
-
-// On the open file: its attributes cannot reach anything else.
-void TUnZipper::ApplyAttributes(Os::FileHandle H, const std::string& FName) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    Os::FileSetAttr(H, FName, e.ExternalAttributes, HasUnixMode(e));
-}
-
 // The CRC check. A member whose decoded length differs from its stated
 // size fails as well: its file would hold padding the archive never had. So
 // does one whose decoding did not run to its end (Decoded false): data that
@@ -470,63 +269,4 @@ void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Passed
     } else if (OnBadCRC) {
         OnBadCRC(this, int32_t(FRunningCRC), int32_t(e.CRC32), Index);
     }
-}
-
-bool TUnZipper::DestinationFolder(std::string& Folder) const {
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
-    // would reach it as 'x\..', past the '..' rule below: no destination.
-    if (e.Directory().find('\0') != std::string::npos ||
-        e.FileName().find('\0') != std::string::npos || IsDeviceName(e.FileName()))
-        return false;
-    std::string d = e.Directory();
-    if (!RecreateDirs || d.empty()) {
-        Folder = FDestDir + "\\";
-        return true;
-    }
-    if (FRelativePathList.Count() > 0)
-        StripRelativePath(d);
-    if (d.empty()) {
-        Folder = FDestDir + "\\";
-        return true;
-    }
-    if (d.size() >= 2 && d[1] == ':')
-        d.erase(0, 2); // a stored drive lands under DestDir like a relative path
-    size_t lead = d.find_first_not_of('\\');
-    d.erase(0, lead == std::string::npos ? d.size() : lead);
-    if (HasRefusedComponent(d))
-        return false;
-    Folder = FDestDir + "\\" + d;
-    return true;
-}
-
-void TUnZipper::StripRelativePath(std::string& Folder) const {
-    for (int32_t i = 0; i < FRelativePathList.Count(); ++i) {
-        const std::string& prefix = FRelativePathList.Strings(i);
-        if (Folder.size() >= prefix.size() && AnsiSameText(Folder.substr(0, prefix.size()), prefix)) {
-            Folder.erase(0, prefix.size());
-            return;
-        }
-    }
-}
-
-void TUnZipper::MakeFolders(const std::string& Path) {
-    // Walks up to the first folder that exists, then creates downwards: a loop,
-    // not recursion, since a stored name may hold tens of thousands of levels;
-    // only the lengths of the missing folders are kept.
-    const std::string p = ExcludeTrailingBackslash(Path);
-    std::vector<size_t> missing;
-    size_t length = p.size();
-    while (length > 2 && !Os::DirectoryExists(p.substr(0, length))) {
-        missing.push_back(length);
-        // The parent ends at the last separator before the end, so it is always
-        // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
-        // name 'a.txt:evil' the path rules would make the folder its own parent.
-        size_t cut = p.find_last_of("\\/", length - 2);
-        if (cut == std::string::npos)
-            break;
-        length = cut; // the parent without its trailing separator
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        Os::CreateDir(p.substr(0, *it));
 }

@@ -106,7 +106,8 @@ bool NamesADevice(std::string Component) {
     for (const char* d : kDevices)
         if (Component == d)
             return true;
-    return Component.size() == 4 && (Component.rfind("COM", 0) == 0 || Component.rfind("LPT", 0) == 0) &&
+    return Component.size() == 4 &&
+           (Component.rfind("COM", 0) == 0 || Component.rfind("LPT", 0) == 0) &&
            Component[3] >= '1' && Component[3] <= '9';
 }
 

@@ -883,7 +883,8 @@ TEST_F(ExtractMemberTest, FailedMemberLeavesTheFileItWasToReplace) {
 
         EXPECT_EQ("old", ReadFileBytes(Out("keep\\x.txt")));
         EXPECT_EQ(int64_t(oldTime), Os::FileAge(Out("keep\\x.txt")));
-        EXPECT_EQ(c.readOnly ? Os::faReadOnly : 0, Os::FileGetAttr(Out("keep\\x.txt")) & Os::faReadOnly);
+        EXPECT_EQ(c.readOnly ? Os::faReadOnly : 0,
+                  Os::FileGetAttr(Out("keep\\x.txt")) & Os::faReadOnly);
         EXPECT_EQ((std::set<std::string>{"keep\\", "keep\\x.txt"}), Tree(dest));
         Os::FileSetAttr(Out("keep\\x.txt"), Os::faArchive);
     }
@@ -922,13 +923,20 @@ TEST_F(ExtractMemberTest, ReplacingAHardLinkedFileLeavesItsOtherName) {
     std::replace(to.begin(), to.end(), '\\', '/');
     ASSERT_EQ(0, link(from.c_str(), to.c_str()));
 #endif
+    ZipMember m;
+    m.name = "h.txt";
+    m.data = "member";
+    m.externalAttributes = 0x21; // the new file is read-only when it takes the name
     ZipBuilder b;
-    b.AddStored("h.txt", "member");
+    b.Add(m);
     z.OverwriteMode = Always;
 
     EXPECT_EQ(1, Run(b));
     EXPECT_EQ("member", ReadFileBytes(Out("h.txt")));
+    EXPECT_EQ(Os::faReadOnly, Os::FileGetAttr(Out("h.txt")) & Os::faReadOnly);
+    EXPECT_EQ(0, Os::FileGetAttr(dir.File("outside.txt")) & Os::faReadOnly);
     EXPECT_EQ("outside", ReadFileBytes(dir.File("outside.txt")));
+    EXPECT_EQ((std::set<std::string>{"h.txt"}), Tree(dest));
 }
 
 #ifndef _WIN32
