@@ -26,6 +26,8 @@ int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
 } // namespace
 
 void TUnZipper::ExtractMember(int32_t Index) {
+    if (!FRun.Repeat)
+        FRun.Granted.clear();
     FRun.Repeat = false;
     FCurrentEntry = std::make_unique<TZipHeaderInfo>();
     FCurrentEntry->OEMConvertMode = OEMConvert;
@@ -69,9 +71,13 @@ void TUnZipper::ExtractMember(int32_t Index) {
         return;
     FEngine.CompressedLeft = e.CompressedSize64();
     FEngine.UncompressedSize = e.UncompressedSize64();
+    // A repeat for a new password finds the file it may replace still there:
+    // the answer of the first attempt stands, as the question came then.
     const std::string offered = fname;
-    if (!MayOverwrite(fname, Index))
+    if (fname != FRun.Granted && !MayOverwrite(fname, Index))
         return;
+    if (fname == offered)
+        FRun.Granted = fname;
     // A name the overwrite question redirected to meets the same rule.
     if (fname != offered && !PreparePlace(fname, false)) {
         SkipMember(skipCannotCreate, fname, Index);

@@ -259,6 +259,7 @@ private:
         bool Retry = false;
         std::set<Os::FileId> CreatedFolders; // below the destination, by this run
         uint32_t TempNames = 0;              // names given to files that replace others
+        std::string Granted; // the member's file the overwrite policy let go, for a repeat
     };
     RunState FRun;
     std::unique_ptr<uint8_t[]> FWorkArea;
