@@ -404,14 +404,15 @@ Component KindOf(const char* c, size_t n) {
 
 FileId IdOf(const struct stat& st) { return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
 
-// Opens the folder name in the folder at, never through a link; O_PATH needs
-// no read permission, as a folder made read-only by an archive may be walked.
-int OpenFolderAt(int at, const char* name) {
 #ifdef O_PATH
-    return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+constexpr int kFolderAccess = O_PATH; // needs no read permission on the folder
 #else
-    return openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+constexpr int kFolderAccess = O_RDONLY;
 #endif
+
+// Opens the folder name in the folder at, never through a link.
+int OpenFolderAt(int at, const char* name) {
+    return openat(at, name, kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // What stands at name in the folder at, when it cannot be opened as a folder.
@@ -436,7 +437,9 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
         gLastError = 206; // the name is too long
         return walk;
     }
-    int fd = open(base.empty() ? "/" : Native(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The base folder is the caller's, so it may be reached through a link.
+    const std::string from = base.empty() ? std::string("/") : Native(base);
+    int fd = open(from.c_str(), kFolderAccess | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         Fail();
         return walk;
