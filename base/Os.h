@@ -65,6 +65,10 @@ constexpr uint32_t fmShareDenyNone = 0x0040;
 FileHandle FileOpen(const std::string& path, uint32_t mode);
 // Creates the file, or cuts an existing one to length 0, for reading and writing, no sharing.
 FileHandle FileCreate(const std::string& path);
+// Creates a file that must not exist yet (nor a link of that name), for
+// reading and writing, no sharing. Fails (errFileExists, as Windows says)
+// when anything stands at path, a link or a dangling link too.
+FileHandle FileCreateNew(const std::string& path);
 int32_t FileRead(FileHandle h, void* buffer, int32_t count);        // -1 on failure
 int32_t FileWrite(FileHandle h, const void* buffer, int32_t count); // -1 on failure
 int64_t FileSeek(FileHandle h, int64_t offset, int origin);         // -1 on failure
@@ -102,6 +106,41 @@ int32_t FileGetAttr(const std::string& path);
 // 16 bits (unixMode true) those permission bits apply instead, never setuid,
 // setgid or sticky.
 bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode = false);
+// The same for the file open at h, which is the file at path. POSIX sets the
+// mode on the handle (fchmod), so no link is followed; Windows sets them by
+// the path, which its sharing does not stand against.
+bool FileSetAttr(FileHandle h, const std::string& path, uint32_t attributes, bool unixMode);
+
+// --- folders below a destination --------------------------------------------
+// A folder's identity on its volume (POSIX: device and inode; Windows: volume
+// serial number and file index).
+struct FileId {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    bool operator<(const FileId& o) const {
+        return volume != o.volume ? volume < o.volume : index < o.index;
+    }
+};
+
+enum WalkEnd {
+    weFolder,    // every folder is there (made where missing)
+    weLink,      // a link (Windows: a reparse point) stands in the way
+    weNotFolder, // a file or anything else but a folder stands in the way
+    weFailed,    // a folder could not be made or looked at, or the path is too long
+};
+struct FolderWalk {
+    WalkEnd end = weFailed;
+    int32_t depth = 0;           // folders walked below base
+    FileId reached;              // the last of them, or base itself (end weFolder)
+    std::vector<FileId> created; // each folder the walk made, outermost first
+};
+// Walks the folders of rel ('\' separated, below the folder base, which is
+// taken as it is) one component at a time without following links, and makes
+// each missing one when create is set. Empty and "." components (Windows: also
+// those that are only dots and spaces) stand for the folder they are in. The
+// work is linear in the length of rel; a path longer than the system takes is
+// refused before anything is made.
+FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create);
 
 struct DirEntry {
     std::string name;   // exactly as the system gives it
@@ -122,9 +161,6 @@ EntryKind GetEntryKind(const std::string& path);
 // Unix link to a folder under Wine): such a link stays. Where nothing is
 // seen, Wine may hide a dangling Unix link: that one goes too (True).
 bool RemoveLink(const std::string& path);
-// Creates a new file for reading and writing, no sharing. Fails
-// (errFileExists) when anything stands at path, a link or a dangling link too.
-FileHandle FileCreateNew(const std::string& path);
 
 // A lock known to every process of the user's session by its name (letters,
 // digits and '-' only), held until ReleaseLock or the end of the process.

@@ -5,6 +5,7 @@
 #include "base/OsFaults.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstddef>
 #include <cstdlib>
@@ -61,6 +62,18 @@ bool Fail() {
 }
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// The permission bits that attributes give a file of the mode current.
+mode_t ModeFor(mode_t current, uint32_t attributes, bool unixMode) {
+    mode_t mode = current & 0777;
+    if (unixMode)
+        mode = (attributes >> 16) & 0777; // never set-user-id, set-group-id or sticky
+    else if (!(attributes & faReadOnly))
+        mode |= 0200;
+    if (attributes & faReadOnly)
+        mode &= ~mode_t(0222);
+    return mode;
+}
 
 // Seconds east of UTC in force now, the offset Windows applies to every file time.
 long OffsetNow() {
@@ -180,6 +193,17 @@ FileHandle FileCreate(const std::string& path) {
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         Fail();
+        return InvalidHandle;
+    }
+    return fd;
+}
+
+FileHandle FileCreateNew(const std::string& path) {
+    if (Faults::OpenFails(path))
+        return InvalidHandle;
+    int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        gLastError = errno == EEXIST ? uint32_t(errFileExists) : MapErrno(errno);
         return InvalidHandle;
     }
     return fd;
@@ -372,14 +396,118 @@ bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
         gLastError = errAccessDenied;
         return false;
     }
-    mode_t mode = st.st_mode & 0777;
-    if (unixMode)
-        mode = (attributes >> 16) & 0777; // never set-user-id, set-group-id or sticky
-    else if (!(attributes & faReadOnly))
-        mode |= 0200;
-    if (attributes & faReadOnly)
-        mode &= ~mode_t(0222);
-    return chmod(p.c_str(), mode) == 0 || Fail();
+    return chmod(p.c_str(), ModeFor(st.st_mode, attributes, unixMode)) == 0 || Fail();
+}
+
+bool FileSetAttr(FileHandle h, const std::string& path, uint32_t attributes, bool unixMode) {
+    if (Faults::SetAttrFails(path))
+        return false;
+    struct stat st;
+    if (fstat(int(h), &st) != 0)
+        return Fail();
+    return fchmod(int(h), ModeFor(st.st_mode, attributes, unixMode)) == 0 || Fail();
+}
+
+namespace {
+
+// How a folder component counts: one to walk into, one that stands for the
+// folder it is in, or a parent, which a walk below a folder never takes.
+enum class Component { Folder, Self, Parent };
+
+Component KindOf(const char* c, size_t n) {
+    if (n == 0 || (n == 1 && c[0] == '.'))
+        return Component::Self;
+    if (n == 2 && c[0] == '.' && c[1] == '.')
+        return Component::Parent;
+    return Component::Folder;
+}
+
+FileId IdOf(const struct stat& st) { return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
+
+#ifdef O_PATH
+constexpr int kFolderAccess = O_PATH; // needs no read permission on the folder
+#else
+constexpr int kFolderAccess = O_RDONLY;
+#endif
+
+// Opens the folder name in the folder at, never through a link.
+int OpenFolderAt(int at, const char* name) {
+    return openat(at, name, kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// What stands at name in the folder at, when it cannot be opened as a folder.
+WalkEnd Obstacle(int at, const char* name) {
+    struct stat st;
+    if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        Fail();
+        return weFailed;
+    }
+    if (S_ISLNK(st.st_mode))
+        return weLink;
+    return S_ISDIR(st.st_mode) ? weFailed : weNotFolder;
+}
+
+} // namespace
+
+// One open folder at a time, each opened relative to the one before: every
+// step costs the length of its own component, and no link is followed.
+FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create) {
+    FolderWalk walk;
+    if (base.size() + 1 + rel.size() >= PATH_MAX) {
+        gLastError = 206; // the name is too long
+        return walk;
+    }
+    // The base folder is the caller's, so it may be reached through a link.
+    const std::string from = base.empty() ? std::string("/") : Native(base);
+    int fd = open(from.c_str(), kFolderAccess | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail();
+        return walk;
+    }
+    std::string name;
+    size_t start = 0;
+    walk.end = weFolder;
+    while (start <= rel.size() && walk.end == weFolder) {
+        size_t end = rel.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = rel.size();
+        const Component kind = KindOf(rel.data() + start, end - start);
+        name.assign(rel, start, end - start);
+        start = end + 1;
+        if (kind == Component::Self)
+            continue;
+        if (kind == Component::Parent) {
+            gLastError = errAccessDenied;
+            walk.end = weFailed;
+            break;
+        }
+        int next = OpenFolderAt(fd, name.c_str());
+        bool made = false;
+        if (next < 0 && errno == ENOENT && create) {
+            made = mkdirat(fd, name.c_str(), 0777) == 0;
+            next = OpenFolderAt(fd, name.c_str());
+        }
+        if (next < 0) {
+            walk.end = errno == ENOENT ? weFailed : Obstacle(fd, name.c_str());
+            Fail();
+            break;
+        }
+        close(fd);
+        fd = next;
+        ++walk.depth;
+        struct stat st;
+        if (made && fstat(fd, &st) == 0)
+            walk.created.push_back(IdOf(st));
+    }
+    struct stat st;
+    if (walk.end == weFolder) {
+        if (fstat(fd, &st) == 0)
+            walk.reached = IdOf(st);
+        else
+            walk.end = weFailed;
+    }
+    close(fd);
+    return walk;
 }
 
 bool ListFolder(const std::string& path, std::vector<DirEntry>& out) {
@@ -428,15 +556,6 @@ bool RemoveLink(const std::string& path) {
         return false;
     }
     return unlink(p.c_str()) == 0 || Fail();
-}
-
-FileHandle FileCreateNew(const std::string& path) {
-    int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        gLastError = errno == EEXIST ? uint32_t(errFileExists) : MapErrno(errno);
-        return InvalidHandle;
-    }
-    return fd;
 }
 
 // A socket bound to a name in Linux's abstract namespace: no file to plant

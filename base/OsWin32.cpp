@@ -118,6 +118,16 @@ FileHandle FileCreate(const std::string& path) {
     return FromHandle(h);
 }
 
+FileHandle FileCreateNew(const std::string& path) {
+    if (Faults::OpenFails(path))
+        return InvalidHandle;
+    if (TooLong(path))
+        return InvalidHandle;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FromHandle(h);
+}
+
 int32_t FileRead(FileHandle h, void* buffer, int32_t count) {
     if (Faults::ReadFails(h))
         return -1;
@@ -256,6 +266,87 @@ bool FileSetAttr(const std::string& path, uint32_t attributes, bool /*unixMode*/
     if (TooLong(path))
         return false;
     return SetFileAttributesA(path.c_str(), attributes) != 0;
+}
+
+bool FileSetAttr(FileHandle, const std::string& path, uint32_t attributes, bool unixMode) {
+    return FileSetAttr(path, attributes, unixMode);
+}
+
+namespace {
+
+// How a folder component counts. Windows drops trailing dots and spaces from
+// a name, so one made of nothing else is the folder it is in, unless it
+// begins with "..": a parent, which a walk below a folder never takes.
+enum class Component { Folder, Self, Parent };
+
+Component KindOf(const std::string& c) {
+    if (c.find_first_not_of(". ") != std::string::npos)
+        return Component::Folder;
+    return c.compare(0, 2, "..") == 0 ? Component::Parent : Component::Self;
+}
+
+bool IdOf(const std::string& path, FileId& id) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    id = FileId{info.dwVolumeSerialNumber,
+                (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return ok;
+}
+
+} // namespace
+
+// Paths here are shorter than MAX_PATH, so building each folder's path from
+// the one before costs little.
+FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create) {
+    FolderWalk walk;
+    std::string path = base;
+    if (TooLong(base + "\\" + rel))
+        return walk;
+    size_t start = 0;
+    walk.end = weFolder;
+    while (start <= rel.size() && walk.end == weFolder) {
+        size_t end = rel.find_first_of("\\/", start);
+        if (end == std::string::npos)
+            end = rel.size();
+        const std::string name = rel.substr(start, end - start);
+        start = end + 1;
+        const Component kind = KindOf(name);
+        if (kind == Component::Self)
+            continue;
+        if (kind == Component::Parent) {
+            Refuse(errAccessDenied);
+            walk.end = weFailed;
+            break;
+        }
+        path += "\\" + name;
+        DWORD attr = GetFileAttributesA(path.c_str());
+        bool made = false;
+        if (attr == INVALID_FILE_ATTRIBUTES && create) {
+            made = CreateDirectoryA(path.c_str(), nullptr) != 0;
+            attr = GetFileAttributesA(path.c_str());
+        }
+        if (attr == INVALID_FILE_ATTRIBUTES)
+            walk.end = weFailed;
+        else if (attr & FILE_ATTRIBUTE_REPARSE_POINT)
+            walk.end = weLink;
+        else if (!(attr & FILE_ATTRIBUTE_DIRECTORY))
+            walk.end = weNotFolder;
+        if (walk.end != weFolder)
+            break;
+        ++walk.depth;
+        FileId id;
+        if (made && IdOf(path, id))
+            walk.created.push_back(id);
+    }
+    if (walk.end == weFolder && !IdOf(path.empty() ? "\\" : path, walk.reached))
+        walk.end = weFailed;
+    return walk;
 }
 
 bool ListFolder(const std::string& path, std::vector<DirEntry>& out) {
@@ -425,14 +516,6 @@ bool RemoveLink(const std::string& path) {
     if (probe.folder)
         return Refuse(ERROR_ACCESS_DENIED);
     return ReplaceAndDelete(p);
-}
-
-FileHandle FileCreateNew(const std::string& path) {
-    if (TooLong(path))
-        return InvalidHandle;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    return FromHandle(h);
 }
 
 // A named mutex in the session's namespace: the system drops it with the

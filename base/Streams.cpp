@@ -42,8 +42,8 @@ void THandleStream::SetSize(int64_t newSize) {
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     : THandleStream(Os::InvalidHandle), FFileName(fileName) {
-    if (mode == fmCreate) {
-        FHandle = Os::FileCreate(fileName);
+    if (mode == fmCreate || mode == fmCreateNew) {
+        FHandle = mode == fmCreate ? Os::FileCreate(fileName) : Os::FileCreateNew(fileName);
         if (FHandle == Os::InvalidHandle)
             RaiseFCreateError(fileName);
     } else {

@@ -45,6 +45,7 @@ protected:
 
 // Create mode: a new file (or an existing one cut to 0) for reading and writing.
 constexpr uint16_t fmCreate = 0xFFFF;
+constexpr uint16_t fmCreateNew = 0xFFFE; // fmCreate for a file that must not exist yet
 
 class TFileStream : public THandleStream {
 public:

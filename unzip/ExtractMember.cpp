@@ -1,48 +1,19 @@
-// One member from its catalogue entry to a finished file: destination,
-// folders, password check, overwrite policy, output file, decoding, time
-// stamp, attributes and the CRC judgement.
+// One member from its catalogue entry to a finished file: the steps in
+// order, the password check, the overwrite policy, decoding, time stamp and
+// the CRC judgement. Where the member goes: MemberDestination.cpp; its
+// output file: MemberOutput.cpp.
 #include "unzip/UnZipper.h"
 
 #include "base/DateTime.h"
 #include "base/Os.h"
-#include "base/Strings.h"
 #include "unzip/Percent.h"
 #include "unzip/ZipFormat.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string>
 
 namespace {
-
-// A folder component that Windows would resolve to the parent: "..", and the
-// same with trailing dots or spaces, which Windows strips from names. What
-// follows a ':' names a stream of it: NTFS takes '..:$I30:$INDEX_ALLOCATION'
-// for the parent's index, so only the part before the ':' counts.
-bool IsParentComponent(const std::string& component) {
-    const std::string c = component.substr(0, component.find(':'));
-    size_t dots = 0;
-    for (char ch : c) {
-        if (ch == '.')
-            ++dots;
-        else if (ch != ' ')
-            return false;
-    }
-    return dots >= 2 && c.compare(0, 2, "..") == 0;
-}
-
-bool HasParentComponent(const std::string& folder) {
-    size_t start = 0;
-    while (start <= folder.size()) {
-        size_t end = folder.find('\\', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (IsParentComponent(folder.substr(start, end - start)))
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 // Where the member's encryption header or data begins: behind its local
 // header, in the part that holds that header.
@@ -65,6 +36,8 @@ MemberFormat FormatOf(const TZipHeaderInfo& e) {
 } // namespace
 
 void TUnZipper::ExtractMember(int32_t Index) {
+    if (!FRun.Repeat)
+        FRun.Granted.clear();
     FRun.Repeat = false;
     FCurrentEntry = std::make_unique<TZipHeaderInfo>();
     FCurrentEntry->OEMConvertMode = OEMConvert;
@@ -91,12 +64,7 @@ void TUnZipper::ExtractMember(int32_t Index) {
         return;
     }
     if (e.FileName().empty()) {
-        if (!Os::DirectoryExists(folder))
-            MakeFolders(folder);
-        if (RetainAttributes)
-            Os::FileSetAttr(ExcludeTrailingBackslash(folder), e.ExternalAttributes,
-                            (e.VersionMadeBy >> 8) == 3 && (e.ExternalAttributes >> 16) != 0);
-        ++FRun.WrittenCount;
+        ExtractFolderEntry(folder, Index);
         return;
     }
     std::string fname = folder + e.FileName();
@@ -105,23 +73,26 @@ void TUnZipper::ExtractMember(int32_t Index) {
         OnStartUnZip(this, Index, fname, skip);
     if (skip)
         return;
-    std::string parent = ExtractFilePath(fname);
-    if (!parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
-        MakeFolders(parent);
-    FDecoder->Begin(FormatOf(e));
-    if (e.IsEncrypted() && !PasswordAccepted(Index))
-        return;
-    if (!MayOverwrite(fname, Index))
-        return;
-    std::unique_ptr<TLFNFileStream> out;
-    if (!CreateOutput(fname, out)) {
+    if (!PreparePlace(fname, true)) {
         SkipMember(skipCannotCreate, fname, Index);
         return;
     }
-    const bool decoded = DecodeMember(fname, out);
-    if (decoded)
-        ApplyAttributes(fname);
-    JudgeMember(fname, Index, decoded);
+    FDecoder->Begin(FormatOf(e));
+    if (e.IsEncrypted() && !PasswordAccepted(Index))
+        return;
+    // A repeat for a new password finds the file it may replace still there:
+    // the answer of the first attempt stands, as the question came then.
+    const std::string offered = fname;
+    if (fname != FRun.Granted && !MayOverwrite(fname, Index))
+        return;
+    if (fname == offered)
+        FRun.Granted = fname;
+    // A name the overwrite question redirected to meets the same rule.
+    if (fname != offered && !PreparePlace(fname, false)) {
+        SkipMember(skipCannotCreate, fname, Index);
+        return;
+    }
+    WriteMember(fname, Index);
 }
 
 // Steps over the local name and extra field by reading: a seek would drop the
@@ -204,36 +175,8 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     return overwrite;
 }
 
-// Creates the output file at its final size; one retry after clearing a
-// read-only attribute when ReplaceReadOnly allows it. A file that was created
-// but cannot take the stated size goes again: left empty, it would look like
-// an extracted member.
-bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out) {
-    for (bool firstTry = true;; firstTry = false) {
-        bool created = false;
-        try {
-            Out = std::make_unique<TLFNFileStream>(FName, fmCreate, FlushFilesOnClose, BufferSize);
-            created = true;
-            Out->SetSize(FCurrentEntry->UncompressedSize64());
-            Out->SetPosition(0);
-            return true;
-        } catch (const EFCreateError&) {
-            Out.reset();
-            if (!ReplaceReadOnly || !firstTry)
-                return false;
-            int32_t attr = Os::FileGetAttr(FName);
-            if (attr >= 0 && (attr & Os::faReadOnly))
-                Os::FileSetAttr(FName, uint32_t(attr & ~Os::faReadOnly));
-        } catch (const Exception&) {
-            Out.reset();
-            if (created)
-                Os::DeleteFile(FName);
-            return false;
-        }
-    }
-}
-
-// Decodes the member into Out and closes it; true when the handler ran to its end.
+// Decodes the member into Out, which stays open unless an exception ends the
+// run; true when the handler ran to its end.
 bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>& Out) {
     const TZipHeaderInfo& e = *FCurrentEntry;
     FOutput = Out.get();
@@ -270,8 +213,7 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
             Out->DrainBuffer();
         Os::FileSetDate(Out->Handle(), SanitizeDosDateTime(e.ModDateTime));
     }
-    Out.reset();
-    FOutput = nullptr;
+    FOutput = nullptr; // the decoder writes no more; the file stays open for its caller
     return completed;
 }
 
@@ -288,23 +230,20 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     FOutput = nullptr;
 }
 
-void TUnZipper::ApplyAttributes(const std::string& FName) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    if (RetainAttributes)
-        Os::FileSetAttr(FName, e.ExternalAttributes,
-                        (e.VersionMadeBy >> 8) == 3 && (e.ExternalAttributes >> 16) != 0);
-}
-
-// The CRC judgement. A member whose decoded length differs from its stated
+// The CRC check. A member whose decoded length differs from its stated
 // size fails as well: its file would hold padding the archive never had. So
 // does one whose decoding did not run to its end (Decoded false): data that
 // overran the stated size or broke off may have flushed exactly the stated
 // size with a CRC made to match.
-void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Decoded) {
+bool TUnZipper::MemberPassed(bool Decoded) {
     const TZipHeaderInfo& e = *FCurrentEntry;
-    const uint32_t crc = FDecoder->Crc();
-    const bool sizeRight = FDecoder->BytesWritten() == e.UncompressedSize64();
-    if (Decoded && crc == e.CRC32 && sizeRight) {
+    return Decoded && FDecoder->Crc() == e.CRC32 && FDecoder->BytesWritten() == e.UncompressedSize64();
+}
+
+// The events of the judgement; the caller deletes the file of a member that failed.
+void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Passed) {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    if (Passed) {
         if (OnEndUnZip)
             OnEndUnZip(this, Index, FName);
         ++FRun.WrittenCount;
@@ -322,69 +261,6 @@ void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Decode
         if (!FRun.Repeat && OnSkippingFile)
             OnSkippingFile(this, skipBadPassword, e.Directory() + e.FileName(), Index, FRun.Retry);
     } else if (OnBadCRC) {
-        OnBadCRC(this, int32_t(crc), int32_t(e.CRC32), Index);
+        OnBadCRC(this, int32_t(FDecoder->Crc()), int32_t(e.CRC32), Index);
     }
-    // The stored attributes were applied after decoding; a read-only one
-    // would keep the failed file from being deleted.
-    Os::FileSetAttr(FName, Os::faArchive);
-    Os::DeleteFile(FName);
-}
-
-bool TUnZipper::DestinationFolder(std::string& Folder) const {
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
-    // would reach it as 'x\..', past the '..' rule below: no destination.
-    if (e.Directory().find('\0') != std::string::npos ||
-        e.FileName().find('\0') != std::string::npos)
-        return false;
-    std::string d = e.Directory();
-    if (!RecreateDirs || d.empty()) {
-        Folder = FDestDir + "\\";
-        return true;
-    }
-    if (FRelativePathList.Count() > 0)
-        StripRelativePath(d);
-    if (d.empty()) {
-        Folder = FDestDir + "\\";
-        return true;
-    }
-    if (d.size() >= 2 && d[1] == ':')
-        d.erase(0, 2); // a stored drive lands under DestDir like a relative path
-    size_t lead = d.find_first_not_of('\\');
-    d.erase(0, lead == std::string::npos ? d.size() : lead);
-    if (HasParentComponent(d))
-        return false;
-    Folder = FDestDir + "\\" + d;
-    return true;
-}
-
-void TUnZipper::StripRelativePath(std::string& Folder) const {
-    for (int32_t i = 0; i < FRelativePathList.Count(); ++i) {
-        const std::string& prefix = FRelativePathList.Strings(i);
-        if (Folder.size() >= prefix.size() && AnsiSameText(Folder.substr(0, prefix.size()), prefix)) {
-            Folder.erase(0, prefix.size());
-            return;
-        }
-    }
-}
-
-void TUnZipper::MakeFolders(const std::string& Path) {
-    // Walks up to the first folder that exists, then creates downwards: a loop,
-    // not recursion, since a stored name may hold tens of thousands of levels;
-    // only the lengths of the missing folders are kept.
-    const std::string p = ExcludeTrailingBackslash(Path);
-    std::vector<size_t> missing;
-    size_t length = p.size();
-    while (length > 2 && !Os::DirectoryExists(p.substr(0, length))) {
-        missing.push_back(length);
-        // The parent ends at the last separator before the end, so it is always
-        // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
-        // name 'a.txt:evil' the path rules would make the folder its own parent.
-        size_t cut = p.find_last_of("\\/", length - 2);
-        if (cut == std::string::npos)
-            break;
-        length = cut; // the parent without its trailing separator
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        Os::CreateDir(p.substr(0, *it));
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/Classes.h"
+#include "base/Os.h"
 #include "unzip/BufferStream.h"
 #include "unzip/EndCentral.h"
 #include "unzip/MemberDecoder.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class TUnZipper;
@@ -168,16 +170,26 @@ protected:
     void RunExtraction();
     void SelectMembers();
     void ExtractMember(int32_t Index);
-    bool DestinationFolder(std::string& Folder) const; // false: no destination ('..')
+    void ExtractFolderEntry(const std::string& Folder, int32_t Index);
+    // false: no destination ('..', a device name, a NUL byte)
+    bool DestinationFolder(std::string& Folder) const;
     void StripRelativePath(std::string& Folder) const;
     static void MakeFolders(const std::string& Path);
+    bool PreparePlace(const std::string& FName, bool Create);
     void SkipMember(TSkipReason Reason, const std::string& FName, int32_t Index);
     bool PasswordAccepted(int32_t Index);
     bool MayOverwrite(std::string& FName, int32_t Index);
+    void WriteMember(const std::string& FName, int32_t Index);
     bool CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
+    bool CreateBeside(const std::string& FName, std::string& Target,
+                      std::unique_ptr<TLFNFileStream>& Out);
+    static bool TakePlace(const std::string& Target, const std::string& FName, int32_t Existing);
+    static void Discard(const std::string& FName);
     bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
-    void JudgeMember(const std::string& FName, int32_t Index, bool Decoded);
-    void ApplyAttributes(const std::string& FName);
+    bool MemberPassed(bool Decoded);
+    void JudgeMember(const std::string& FName, int32_t Index, bool Passed);
+    static bool HasUnixMode(const TZipHeaderInfo& E);
+    void ApplyAttributes(Os::FileHandle H, const std::string& FName);
     void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
     // The member decoder of a run, over the archive and the output file.
@@ -235,6 +247,9 @@ private:
         int32_t WrittenCount = 0;
         bool Repeat = false;
         bool Retry = false;
+        std::set<Os::FileId> CreatedFolders; // below the destination, by this run
+        uint32_t TempNames = 0;              // names given to files that replace others
+        std::string Granted; // the member's file the overwrite policy let go, for a repeat
     };
     RunState FRun;
     std::unique_ptr<MemberPort> FDecoderPort;

@@ -9,7 +9,9 @@
 // - a write outside the destination folder (WriteGuard), or anything new
 //   beside it, or a change to the archive;
 // - a member reported as written whose file does not have the size and CRC
-//   its entry states;
+//   its entry states, or whose path below the destination holds a Windows
+//   device name (CON, NUL, COM1, ...: refused on every system);
+// - a change to the destination folder's own mode by the run;
 // - a file much larger than any decoded output left behind (the output file
 //   is pre-sized to the stated size);
 // - a progress percentage outside 0..100.
@@ -22,6 +24,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,7 +86,43 @@ struct RunRecord {
     std::map<std::string, int64_t> reported; // written files and their sizes then
     int turn = 0;
     int incompleteCalls = 0;
+    mode_t destMode = 0; // of the destination folder as the run began; 0: not seen
 };
+
+mode_t ModeOf(const std::string& Path) {
+    struct stat st;
+    return lstat(Path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// A name that Windows opens as a device wherever it stands, stated here
+// apart from the reader's own rule.
+bool NamesADevice(std::string Component) {
+    Component = Component.substr(0, Component.find_first_of(".:"));
+    while (!Component.empty() && Component.back() == ' ')
+        Component.pop_back();
+    for (char& c : Component)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* d : kDevices)
+        if (Component == d)
+            return true;
+    return Component.size() == 4 &&
+           (Component.rfind("COM", 0) == 0 || Component.rfind("LPT", 0) == 0) &&
+           Component[3] >= '1' && Component[3] <= '9';
+}
+
+bool HasDeviceComponent(const std::string& Path, size_t From) {
+    size_t start = From;
+    while (start <= Path.size()) {
+        size_t end = Path.find('/', start);
+        if (end == std::string::npos)
+            end = Path.size();
+        if (NamesADevice(Path.substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 void CheckReported(TUnZipper* Z, int32_t Index, const std::string& FName, RunRecord& Record) {
     const TZipHeaderInfo& e = Z->Entry(Index);
@@ -95,6 +134,9 @@ void CheckReported(TUnZipper* Z, int32_t Index, const std::string& FName, RunRec
     uint32_t crc = 0;
     if (FileCrc(path, crc) && crc != e.CRC32)
         Finding("reported " + path + " whose CRC differs from the entry's");
+    const std::string& dest = FuzzScratch::Instance().Dest();
+    if (path.compare(0, dest.size(), dest) == 0 && HasDeviceComponent(path, dest.size() + 1))
+        Finding("reported " + path + ", which names a device");
     Record.reported[path] = size;
 }
 
@@ -140,6 +182,11 @@ void Configure(TUnZipper& Z, const FuzzOptions& O, TIncompleteZipMode Mode, RunR
     Z.OnEndUnZip = [&Record](TUnZipper* Sender, int32_t Index, const std::string& FName) {
         CheckReported(Sender, Index, FName, Record);
     };
+    // The destination folder exists from here on (the run has made it).
+    Z.OnStartUnZipInfo = [&Record, &s](TUnZipper*, int32_t, int64_t, bool&) {
+        if (Record.destMode == 0)
+            Record.destMode = ModeOf(s.Dest());
+    };
     Z.OnFilePercentDone = [](TUnZipper*, int32_t Percent) { CheckPercent(Percent); };
     Z.OnTotalPercentDone = [](TUnZipper*, int32_t Percent) { CheckPercent(Percent); };
 }
@@ -184,6 +231,8 @@ void RunOnce(const FuzzOptions& O, TIncompleteZipMode Mode) {
         // one of the outcomes the design gives
     }
     WriteGuard::Disarm();
+    if (record.destMode != 0 && ModeOf(s.Dest()) != record.destMode)
+        Finding("the run changed the destination folder's mode");
     CheckLeftovers(s.Dest(), record);
 }
 

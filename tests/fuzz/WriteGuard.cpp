@@ -1,5 +1,7 @@
 // The wrapped calls of the write guard. Lexical resolution is exact here:
-// the reader never creates links, and the scratch folder holds none.
+// the reader never creates links, and the scratch folder holds none. A path
+// relative to a folder descriptor, or a descriptor itself, is resolved
+// through /proc/self/fd.
 #include "WriteGuard.h"
 
 #include <cstdarg>
@@ -27,6 +29,24 @@ void Check(const char* Call, const char* Path) {
     gArmed = false; // libFuzzer writes the crashing input next
     std::fprintf(stderr, "write guard: %s(\"%s\") lies outside %s\n", Call, Path, gFolder.c_str());
     std::abort();
+}
+
+// The path of an open descriptor, as the system keeps it.
+std::string PathOf(int Fd) {
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", Fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string("/(unknown descriptor)");
+}
+
+// Checks a path given relative to a folder descriptor, as the *at calls take it.
+void CheckAt(const char* Call, int Dir, const char* Path) {
+    if (!gArmed || Path == nullptr)
+        return;
+    if (Path[0] == '/' || Dir == AT_FDCWD)
+        Check(Call, Path);
+    else
+        Check(Call, (PathOf(Dir) + "/" + Path).c_str());
 }
 
 } // namespace
@@ -80,6 +100,12 @@ int __real_rmdir(const char* path);
 int __real_unlink(const char* path);
 int __real_rename(const char* from, const char* to);
 int __real_chmod(const char* path, mode_t mode);
+int __real_openat(int dir, const char* path, int flags, ...);
+int __real_mkdirat(int dir, const char* path, mode_t mode);
+int __real_unlinkat(int dir, const char* path, int flags);
+int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
+int __real_fchmodat(int dir, const char* path, mode_t mode, int flags);
+int __real_fchmod(int fd, mode_t mode);
 
 int __wrap_open(const char* path, int flags, ...) {
     mode_t mode = 0;
@@ -118,5 +144,45 @@ int __wrap_rename(const char* from, const char* to) {
 int __wrap_chmod(const char* path, mode_t mode) {
     Check("chmod", path);
     return __real_chmod(path, mode);
+}
+
+int __wrap_openat(int dir, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list args;
+        va_start(args, flags);
+        mode = mode_t(va_arg(args, int));
+        va_end(args);
+    }
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC))
+        CheckAt("openat", dir, path);
+    return __real_openat(dir, path, flags, mode);
+}
+
+int __wrap_mkdirat(int dir, const char* path, mode_t mode) {
+    CheckAt("mkdirat", dir, path);
+    return __real_mkdirat(dir, path, mode);
+}
+
+int __wrap_unlinkat(int dir, const char* path, int flags) {
+    CheckAt("unlinkat", dir, path);
+    return __real_unlinkat(dir, path, flags);
+}
+
+int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to) {
+    CheckAt("renameat", fromDir, from);
+    CheckAt("renameat", toDir, to);
+    return __real_renameat(fromDir, from, toDir, to);
+}
+
+int __wrap_fchmodat(int dir, const char* path, mode_t mode, int flags) {
+    CheckAt("fchmodat", dir, path);
+    return __real_fchmodat(dir, path, mode, flags);
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+    if (gArmed)
+        Check("fchmod", PathOf(fd).c_str());
+    return __real_fchmod(fd, mode);
 }
 }

@@ -1,6 +1,7 @@
 // The fuzz target's check that the reader writes nowhere but below the
 // destination folder. The link wraps the C library's calls that change the
-// file system (CMakeLists.txt, QB_GUARDED_CALLS); while the guard is armed,
+// file system, by path, relative to a folder descriptor or on an open
+// descriptor (CMakeLists.txt, QB_GUARDED_CALLS); while the guard is armed,
 // each such call on a path that does not lie in the allowed folder aborts
 // the process, which libFuzzer reports as a crash with the input that did it.
 #pragma once

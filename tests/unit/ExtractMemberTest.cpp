@@ -740,3 +740,283 @@ TEST_F(ExtractMemberTest, OverwriteQuestionIsCutAt300Characters) {
     }
     EXPECT_EQ("new", ReadFileBytes(Out("short.txt")));
 }
+
+namespace {
+
+// A folder entry made on Unix that asks for mode dr-xr-xr-x and, in its low
+// word, the hidden and system attributes: either shows when it is applied.
+ZipMember ModedFolder(const std::string& name) {
+    ZipMember m;
+    m.name = name;
+    m.method = 0;
+    m.versionMadeBy = 0x031E;
+    m.externalAttributes = 0x416D0016;
+    return m;
+}
+
+constexpr int32_t kShownAttributes = Os::faReadOnly | 0x02 | 0x04; // read-only, hidden, system
+
+int32_t ShownAttributes(const std::string& path) {
+    return Os::FileGetAttr(path) & kShownAttributes;
+}
+
+} // namespace
+
+// Stored attributes go only onto what the run made: not onto the destination
+// folder itself (folder entries '', '/', './', 'C:'), not onto a file that a
+// folder entry names, not onto a folder that was there before. A folder made
+// earlier in the run by a file member takes its entry's attributes.
+TEST_F(ExtractMemberTest, FolderEntriesChangeOnlyFoldersTheRunMade) {
+    Existing(".bashrc");
+    MakeDirs(dest, "old");
+    const int32_t destBefore = ShownAttributes(dest);
+    const int32_t fileBefore = ShownAttributes(Out(".bashrc"));
+    const int32_t oldBefore = ShownAttributes(Out("old"));
+    ZipBuilder b;
+    for (const char* self : {"", "/", "./", "C:", "./././", "C:/./"})
+        b.Add(ModedFolder(self));
+    b.Add(ModedFolder(".bashrc/"));
+    b.Add(ModedFolder("old/"));
+    b.Add(ModedFolder("made/"));
+    b.AddStored("later/x.txt", "x");
+    b.Add(ModedFolder("later/"));
+
+    // old/, made/, later/x.txt and later/: the folder entries that name the
+    // destination or a file are not counted.
+    EXPECT_EQ(4, Run(b));
+
+    EXPECT_EQ(destBefore, ShownAttributes(dest));
+    EXPECT_EQ(fileBefore, ShownAttributes(Out(".bashrc")));
+    EXPECT_EQ("old", ReadFileBytes(Out(".bashrc")));
+    EXPECT_EQ(oldBefore, ShownAttributes(Out("old")));
+    for (const char* made : {"made", "later"}) {
+        SCOPED_TRACE(made);
+        EXPECT_TRUE(Os::DirectoryExists(Out(made)));
+        EXPECT_NE(0, ShownAttributes(Out(made))) << "the entry's attributes are applied";
+        Os::FileSetAttr(Out(made), Os::faDirectory);
+    }
+    EXPECT_EQ(std::vector<Skip>{Skip(skipCannotCreate, Out(".bashrc"), 6)}, skips);
+}
+
+namespace {
+
+struct DeviceCase {
+    const char* stored;
+    bool refused;
+};
+
+// The names Windows opens as devices in every folder, whatever follows a
+// dot and in any letter case; and names that only look like them.
+const DeviceCase DeviceCases[] = {
+    {"CON", true},          {"con.txt", true},        {"sub/NUL.tar.gz", true},
+    {"Aux", true},          {"prn.doc", true},        {"COM1", true},
+    {"com9.log", true},     {"LPT1.txt", true},       {"lpt9", true},
+    {"CONIN$", true},       {"conout$.txt", true},    {"nul .txt", true},
+    {"a/CON/x.txt", true},  {"lpt1/", true},          {"CONSOLE.txt", false},
+    {"COM10.txt", false},   {"LPT.txt", false},       {"NULL", false},
+    {"xcon.txt", false},    {"con_x.txt", false},     {"a.con", false},
+};
+
+class DeviceNames : public ExtractMemberTest, public testing::WithParamInterface<DeviceCase> {};
+
+} // namespace
+
+// Refused before anything is opened: Windows would ask whether to replace
+// the device (it "exists") and then write to it. The same rule natively, so
+// that an archive behaves alike on both.
+TEST_P(DeviceNames, AreRefusedAsUnsafeOnEveryPlatform) {
+    const DeviceCase& c = GetParam();
+    ZipBuilder b;
+    const bool folder = std::string(c.stored).back() == '/';
+    b.AddStored(c.stored, folder ? "" : "x");
+
+    const int32_t written = Run(b);
+
+    std::string stored = c.stored;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    if (c.refused) {
+        EXPECT_EQ(0, written);
+        EXPECT_EQ(std::vector<Skip>{Skip(skipCannotCreate, stored, 0)}, skips);
+        EXPECT_TRUE(Tree(dest).empty());
+    } else {
+        EXPECT_EQ(1, written);
+        EXPECT_TRUE(skips.empty());
+        EXPECT_EQ("x", ReadFileBytes(Out(stored)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ExtractMember, DeviceNames, testing::ValuesIn(DeviceCases),
+                         [](const testing::TestParamInfo<DeviceCase>& info) {
+                             std::string n = Format("n%d_", {int(info.index)});
+                             for (const char* p = info.param.stored; *p; ++p)
+                                 n += isalnum(uint8_t(*p)) ? *p : '_';
+                             return n;
+                         });
+
+// A member that replaces a file is written beside it and takes its place only
+// once it passed its check: a failed check, a run ended by broken data or a
+// refused read-only file leave the old file as it was, and nothing else.
+TEST_F(ExtractMemberTest, FailedMemberLeavesTheFileItWasToReplace) {
+    const std::string zeros(100000, '\0');
+    const std::string stream = RawDeflate(zeros);
+    struct Case {
+        const char* label;
+        bool readOnly;
+        ZipMember member;
+        bool endsRun;
+    };
+    ZipMember badStored;
+    badStored.data = "new";
+    badStored.method = 0;
+    badStored.crc = ZlibCrc("other");
+    ZipMember badDeflated = badStored;
+    badDeflated.method = 8;
+    badDeflated.externalAttributes = 0x21; // read-only once written
+    ZipMember broken;
+    broken.data = stream.substr(0, stream.size() - 4); // no end of the stream
+    broken.raw = true;
+    broken.crc = ZlibCrc(zeros);
+    broken.uncompressedSize = int64_t(zeros.size());
+    const Case cases[] = {
+        {"bad stored", false, badStored, false},
+        {"bad deflated, read-only", false, badDeflated, false},
+        {"bad, over a read-only file", true, badStored, false},
+        {"run ended by broken data", false, broken, true},
+    };
+    z.OverwriteMode = Always;
+    z.ReplaceReadOnly = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RemoveTree(dest);
+        badCrcs.clear();
+        const uint32_t oldTime = Dos(2001, 2, 3, 4, 5, 6);
+        Existing("keep\\x.txt", oldTime);
+        if (c.readOnly) {
+            ASSERT_TRUE(Os::FileSetAttr(Out("keep\\x.txt"), Os::faReadOnly | Os::faArchive));
+        }
+        ZipMember m = c.member;
+        m.name = "keep/x.txt";
+        ZipBuilder b;
+        b.Add(m);
+
+        if (c.endsRun) {
+            EXPECT_ANY_THROW(Run(b));
+        } else {
+            EXPECT_EQ(0, Run(b));
+            EXPECT_EQ(1u, badCrcs.size());
+        }
+
+        EXPECT_EQ("old", ReadFileBytes(Out("keep\\x.txt")));
+        EXPECT_EQ(int64_t(oldTime), Os::FileAge(Out("keep\\x.txt")));
+        EXPECT_EQ(c.readOnly ? Os::faReadOnly : 0,
+                  Os::FileGetAttr(Out("keep\\x.txt")) & Os::faReadOnly);
+        EXPECT_EQ((std::set<std::string>{"keep\\", "keep\\x.txt"}), Tree(dest));
+        Os::FileSetAttr(Out("keep\\x.txt"), Os::faArchive);
+    }
+}
+
+// A new file that fails its check goes, also when its stored attributes made
+// it read-only: it must not stay behind looking extracted.
+TEST_F(ExtractMemberTest, FailedNewMemberGoesWhateverItsAttributes) {
+    for (uint32_t attributes : {0x20u, 0x21u}) {
+        SCOPED_TRACE(attributes);
+        badCrcs.clear();
+        ZipMember m;
+        m.name = Format("a%d.txt", {int(attributes)});
+        m.data = "data";
+        m.crc = ZlibCrc("else");
+        m.externalAttributes = attributes;
+        ZipBuilder b;
+        b.Add(m);
+
+        EXPECT_EQ(0, Run(b));
+        EXPECT_EQ(1u, badCrcs.size());
+        EXPECT_FALSE(Os::FileExists(Out(m.name)));
+    }
+}
+
+// Replacing a file replaces the name, not what a second link to the same
+// file holds: a hard link in the destination does not carry the member out.
+TEST_F(ExtractMemberTest, ReplacingAHardLinkedFileLeavesItsOtherName) {
+    WriteFileBytes(dir.File("outside.txt"), "outside");
+    Os::CreateDir(dest);
+#ifdef _WIN32
+    ASSERT_TRUE(CreateHardLinkA(Out("h.txt").c_str(), dir.File("outside.txt").c_str(), nullptr));
+#else
+    std::string from = dir.File("outside.txt"), to = Out("h.txt");
+    std::replace(from.begin(), from.end(), '\\', '/');
+    std::replace(to.begin(), to.end(), '\\', '/');
+    ASSERT_EQ(0, link(from.c_str(), to.c_str()));
+#endif
+    ZipMember m;
+    m.name = "h.txt";
+    m.data = "member";
+    m.externalAttributes = 0x21; // the new file is read-only when it takes the name
+    ZipBuilder b;
+    b.Add(m);
+    z.OverwriteMode = Always;
+
+    EXPECT_EQ(1, Run(b));
+    EXPECT_EQ("member", ReadFileBytes(Out("h.txt")));
+    EXPECT_EQ(Os::faReadOnly, Os::FileGetAttr(Out("h.txt")) & Os::faReadOnly);
+    EXPECT_EQ(0, Os::FileGetAttr(dir.File("outside.txt")) & Os::faReadOnly);
+    EXPECT_EQ("outside", ReadFileBytes(dir.File("outside.txt")));
+    EXPECT_EQ((std::set<std::string>{"h.txt"}), Tree(dest));
+}
+
+#ifndef _WIN32
+namespace {
+
+std::string NativePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(NativePath(path).c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+} // namespace
+
+// Links already in the destination are not followed: not by the folders of a
+// member, not by a folder entry's mode, not by the file itself. Such members
+// are skipped as not creatable; the link and what it points to stay.
+TEST_F(ExtractMemberTest, LinksInTheDestinationAreNotFollowed) {
+    const std::string elsewhere = dir.File("elsewhere");
+    MakeDirs(elsewhere, "");
+    WriteFileBytes(elsewhere + "\\keep.txt", "outside");
+    const mode_t modeBefore = ModeOf(elsewhere);
+    Os::CreateDir(dest);
+    ASSERT_EQ(0, symlink(NativePath(elsewhere).c_str(), NativePath(Out("cfg")).c_str()));
+    ASSERT_EQ(0, symlink(NativePath(elsewhere + "\\keep.txt").c_str(),
+                         NativePath(Out("note.txt")).c_str()));
+    ASSERT_EQ(0, symlink(NativePath(elsewhere + "\\gone.txt").c_str(),
+                         NativePath(Out("gone.txt")).c_str()));
+    ZipBuilder b;
+    b.AddStored("cfg/planted.txt", "planted");
+    b.AddStored("cfg/sub/deeper.txt", "deeper");
+    b.Add(ModedFolder("cfg/./"));
+    b.Add(ModedFolder("cfg/made/"));
+    b.AddStored("note.txt", "through the link");
+    b.AddStored("gone.txt", "through a link to nothing");
+    b.AddStored("fine.txt", "fine");
+    z.OverwriteMode = Always;
+
+    EXPECT_EQ(1, Run(b));
+
+    EXPECT_EQ((std::vector<Skip>{Skip(skipCannotCreate, Out("cfg\\planted.txt"), 0),
+                                 Skip(skipCannotCreate, Out("cfg\\sub\\deeper.txt"), 1),
+                                 Skip(skipCannotCreate, Out("cfg\\."), 2),
+                                 Skip(skipCannotCreate, Out("cfg\\made"), 3),
+                                 Skip(skipCannotCreate, Out("note.txt"), 4),
+                                 Skip(skipCannotCreate, Out("gone.txt"), 5)}),
+              skips);
+    EXPECT_EQ((std::set<std::string>{"keep.txt"}), Tree(elsewhere));
+    EXPECT_EQ("outside", ReadFileBytes(elsewhere + "\\keep.txt"));
+    EXPECT_EQ(modeBefore, ModeOf(elsewhere));
+    EXPECT_EQ(Os::faReparsePoint, Os::FileGetAttr(Out("cfg")) & Os::faReparsePoint);
+    EXPECT_EQ(Os::faReparsePoint, Os::FileGetAttr(Out("note.txt")) & Os::faReparsePoint);
+    EXPECT_EQ("fine", ReadFileBytes(Out("fine.txt")));
+}
+#endif

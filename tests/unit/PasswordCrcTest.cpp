@@ -117,3 +117,33 @@ TEST_F(PasswordCrcTest, FailedReadOnlyMemberIsDeleted) {
         RemoveTree(dest);
     }
 }
+
+// Over an existing file: the overwrite question is asked once, and the old
+// file stays until the member passes; given up, the member leaves it as it was.
+TEST_F(PasswordCrcTest, RepeatOverAnExistingFileAsksOnceAndKeepsItUntilRight) {
+    for (bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right at last" : "given up");
+        log.clear();
+        ZipBuilder b;
+        Build(b, 8, false);
+        z.SetPassword(chance[0]);
+        Os::CreateDir(dest);
+        Os::CreateDir(Out("dir"));
+        WriteFileBytes(Out(kMember), "old");
+        int prompts = 0;
+        z.OnPromptForOverwrite = [&](TUnZipper*, bool& overwrite, int32_t, std::string&) {
+            ++prompts;
+            overwrite = true;
+        };
+        if (right)
+            AnswerPasswords({"right"});
+        else
+            AnswerPasswords({});
+
+        EXPECT_EQ(right ? 2 : 1, Run(b));
+        EXPECT_EQ(1, prompts);
+        EXPECT_TRUE((right ? TestText(40000, 11) : std::string("old")) ==
+                    ReadFileBytes(Out(kMember)));
+        RemoveTree(dest);
+    }
+}

@@ -1,0 +1,167 @@
+// Where a member goes: its destination folder from the stored path (no way
+// out of the destination, no device), the folders it needs, and what may not
+// stand in their way. Below the destination folder nothing is made or
+// changed through a link.
+#include "unzip/UnZipper.h"
+
+#include "base/Os.h"
+#include "base/Strings.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A folder component that Windows would resolve to the parent: "..", and the
+// same with trailing dots or spaces, which Windows strips from names. What
+// follows a ':' names a stream of it: NTFS takes '..:$I30:$INDEX_ALLOCATION'
+// for the parent's index, so only the part before the ':' counts.
+bool IsParentComponent(const std::string& component) {
+    const std::string c = component.substr(0, component.find(':'));
+    size_t dots = 0;
+    for (char ch : c) {
+        if (ch == '.')
+            ++dots;
+        else if (ch != ' ')
+            return false;
+    }
+    return dots >= 2 && c.compare(0, 2, "..") == 0;
+}
+
+// A name Windows opens as a device in every folder: CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, CONIN$, CONOUT$, in any letter case, also with an extension
+// or a stream after it and with spaces before those, which Windows drops.
+// Refused on every system, so that an archive extracts alike everywhere.
+bool IsDeviceName(const std::string& component) {
+    std::string c = component.substr(0, component.find_first_of(".:"));
+    while (!c.empty() && c.back() == ' ')
+        c.pop_back();
+    for (char& ch : c)
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
+    if (c == "CON" || c == "PRN" || c == "AUX" || c == "NUL" || c == "CONIN$" || c == "CONOUT$")
+        return true;
+    return c.size() == 4 && (c.compare(0, 3, "COM") == 0 || c.compare(0, 3, "LPT") == 0) &&
+           c[3] >= '1' && c[3] <= '9';
+}
+
+// A folder component that leads out of the destination or to a device.
+bool HasRefusedComponent(const std::string& folder) {
+    size_t start = 0;
+    while (start <= folder.size()) {
+        size_t end = folder.find('\\', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string component = folder.substr(start, end - start);
+        if (IsParentComponent(component) || IsDeviceName(component))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TUnZipper::DestinationFolder(std::string& Folder) const {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
+    // would reach it as 'x\..', past the '..' rule below: no destination.
+    if (e.Directory().find('\0') != std::string::npos ||
+        e.FileName().find('\0') != std::string::npos || IsDeviceName(e.FileName()))
+        return false;
+    std::string d = e.Directory();
+    if (!RecreateDirs || d.empty()) {
+        Folder = FDestDir + "\\";
+        return true;
+    }
+    if (FRelativePathList.Count() > 0)
+        StripRelativePath(d);
+    if (d.empty()) {
+        Folder = FDestDir + "\\";
+        return true;
+    }
+    if (d.size() >= 2 && d[1] == ':')
+        d.erase(0, 2); // a stored drive lands under DestDir like a relative path
+    size_t lead = d.find_first_not_of('\\');
+    d.erase(0, lead == std::string::npos ? d.size() : lead);
+    if (HasRefusedComponent(d))
+        return false;
+    Folder = FDestDir + "\\" + d;
+    return true;
+}
+
+void TUnZipper::StripRelativePath(std::string& Folder) const {
+    for (int32_t i = 0; i < FRelativePathList.Count(); ++i) {
+        const std::string& prefix = FRelativePathList.Strings(i);
+        if (Folder.size() >= prefix.size() && AnsiSameText(Folder.substr(0, prefix.size()), prefix)) {
+            Folder.erase(0, prefix.size());
+            return;
+        }
+    }
+}
+
+void TUnZipper::MakeFolders(const std::string& Path) {
+    // Walks up to the first folder that exists, then creates downwards: a loop,
+    // not recursion, since a stored name may hold tens of thousands of levels;
+    // only the lengths of the missing folders are kept.
+    const std::string p = ExcludeTrailingBackslash(Path);
+    std::vector<size_t> missing;
+    size_t length = p.size();
+    while (length > 2 && !Os::DirectoryExists(p.substr(0, length))) {
+        missing.push_back(length);
+        // The parent ends at the last separator before the end, so it is always
+        // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
+        // name 'a.txt:evil' the path rules would make the folder its own parent.
+        size_t cut = p.find_last_of("\\/", length - 2);
+        if (cut == std::string::npos)
+            break;
+        length = cut; // the parent without its trailing separator
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        Os::CreateDir(p.substr(0, *it));
+}
+
+// Makes the folders of FName (when Create is set) and checks its way: false
+// when a link or a file stands where a folder of it belongs below the
+// destination folder, or a link where the file goes. A place a handler chose
+// outside the destination folder is the caller's: its folders are made as
+// they are named.
+bool TUnZipper::PreparePlace(const std::string& FName, bool Create) {
+    const std::string prefix = FDestDir + "\\";
+    const size_t cut = FName.rfind('\\');
+    if (cut == std::string::npos || cut + 1 < prefix.size() ||
+        FName.compare(0, prefix.size(), prefix) != 0) {
+        const std::string parent = ExtractFilePath(FName);
+        if (Create && !parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
+            MakeFolders(parent);
+        return true;
+    }
+    const std::string rel =
+        cut < prefix.size() ? std::string() : FName.substr(prefix.size(), cut - prefix.size());
+    const Os::FolderWalk walk = Os::WalkFolders(FDestDir, rel, Create);
+    FRun.CreatedFolders.insert(walk.created.begin(), walk.created.end());
+    if (walk.end == Os::weLink || walk.end == Os::weNotFolder)
+        return false;
+    const int32_t attr = Os::FileGetAttr(FName);
+    return attr < 0 || !(attr & Os::faReparsePoint);
+}
+
+// A folder entry counts when its folder is there afterwards. Its attributes
+// go only onto a folder this run made: never onto the destination folder
+// itself (an entry named '', '/', './' or 'C:'), nor onto a folder that was
+// there before. A link or a file in its way skips it as not creatable.
+void TUnZipper::ExtractFolderEntry(const std::string& Folder, int32_t Index) {
+    const std::string path = ExcludeTrailingBackslash(Folder);
+    const Os::FolderWalk walk = Os::WalkFolders(FDestDir, Folder.substr(FDestDir.size() + 1), true);
+    FRun.CreatedFolders.insert(walk.created.begin(), walk.created.end());
+    if (walk.end == Os::weFolder && walk.depth == 0)
+        return;
+    if (walk.end != Os::weFolder) {
+        SkipMember(skipCannotCreate, path, Index);
+        return;
+    }
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    if (RetainAttributes && FRun.CreatedFolders.count(walk.reached) != 0)
+        Os::FileSetAttr(path, e.ExternalAttributes, HasUnixMode(e));
+    ++FRun.WrittenCount;
+}
