@@ -168,6 +168,8 @@ protected:
     // The extraction run and one member.
     void RunExtraction();
     void SelectMembers();
+    void RefuseOverlappingMembers(); // raises EOverlappingMembers
+    int64_t LocalNamesLength(int64_t Offset); // name and extra field of a local header
     void ExtractMember(int32_t Index);
     bool DestinationFolder(std::string& Folder) const; // false: no destination ('..')
     void StripRelativePath(std::string& Folder) const;
