@@ -7,6 +7,10 @@
 #include "base/Strings.h"
 #include "unzip/Percent.h"
 
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 // Marks the component as reading for the lifetime of the object; the naming
 // of split parts looks at the mark.
 struct TUnZipper::ReadingMark {
@@ -35,6 +39,16 @@ void LoadCommentHere(TZipHeaderInfo& entry, TStream* s) {
 
 } // namespace
 
+namespace {
+
+struct PlaceHash {
+    size_t operator()(const std::pair<uint32_t, int64_t>& Place) const {
+        return std::hash<uint64_t>()(uint64_t(Place.second) * 0x9E3779B97F4A7C15u ^ Place.first);
+    }
+};
+
+} // namespace
+
 // State of one directory read.
 struct TUnZipper::DirectoryRead {
     TStream* Stream = nullptr;              // the archive stream, or the directory copy
@@ -42,6 +56,12 @@ struct TUnZipper::DirectoryRead {
     bool UsingCopy = false;
     uint16_t PendingExtra = 0;              // extra length of the entry read last
     TZipHeaderInfo* PendingEntry = nullptr; // ...and that entry, while the catalogue holds it
+    // The entries read, in directory order, and the places they start at: a
+    // second record for a place is found as it is read, and the catalogue is
+    // sorted once at the end, where inserting each would move the entries
+    // behind its place (quadratic for a directory in descending order).
+    std::vector<std::unique_ptr<TZipHeaderInfo>> Entries;
+    std::unordered_set<std::pair<uint32_t, int64_t>, PlaceHash> Places;
 };
 
 void TUnZipper::ReadDirectory() {
@@ -205,6 +225,7 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
         if (!ReadEntryRecord(read, n.get())) {
             if (FRebuilt)
                 break; // the rebuilt catalogue stands
+            DropReadEntries(read);
             RecoverByRebuild(read);
             i = 0;
             continue;
@@ -215,16 +236,15 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
             continue;
         }
         TZipHeaderInfo* entry = n.get();
-        try {
-            FCatalogue->Add(entry);
-            n.release();
-        } catch (const EListError&) {
+        if (!read.Places.insert(EntryPlace(*entry)).second) {
             // Two records point at the same local header.
             n.reset();
+            DropReadEntries(read);
             RecoverByRebuild(read);
             i = 0;
             continue;
         }
+        read.Entries.push_back(std::move(n));
         if (FEndCentral.DiskNumber() != 0 && entry->HasComment())
             LoadCommentHere(*entry, read.Stream); // while its part is at hand
         read.Stream->Seek(int64_t(entry->CentralExtraLength) + entry->FileCommentLength, soCurrent);
@@ -234,6 +254,26 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
         }
         ++i;
     }
+    if (!FRebuilt)
+        CatalogueReadEntries(read);
+}
+
+void TUnZipper::DropReadEntries(DirectoryRead& read) {
+    read.PendingEntry = nullptr;
+    read.Entries.clear();
+    read.Places.clear();
+}
+
+// The catalogue takes the entries over.
+void TUnZipper::CatalogueReadEntries(DirectoryRead& read) {
+    std::vector<TPersistent*> entries;
+    entries.reserve(read.Entries.size());
+    for (const auto& entry : read.Entries)
+        entries.push_back(entry.get());
+    FCatalogue->AddAll(entries);
+    for (auto& entry : read.Entries)
+        entry.release();
+    DropReadEntries(read);
 }
 
 // An unreadable directory of a single-file archive is rebuilt from the local
@@ -355,8 +395,11 @@ void TUnZipper::BuildSortedView(TZipSortMode Mode) {
     if (Mode != ByNone) {
         FSeparateView = std::make_unique<TSortedZip>(dupAccept, Mode);
         FSeparateView->OwnsObjects = false;
+        std::vector<TPersistent*> entries;
+        entries.reserve(size_t(FCatalogue->Count()));
         for (int32_t i = 0; i < FCatalogue->Count(); ++i)
-            FSeparateView->Add(FCatalogue->Items(i));
+            entries.push_back(FCatalogue->Items(i));
+        FSeparateView->AddAll(entries);
         FSortedView = FSeparateView.get();
     }
     SortMode = Mode;

@@ -86,6 +86,15 @@ void TObjectList::SetCapacity(int32_t NewCapacity) {
     FCapacity = NewCapacity;
 }
 
+void TObjectList::SetAllItems(const std::vector<TPersistent*>& Items) {
+    int32_t capacity = FCapacity;
+    while (capacity < int32_t(Items.size()))
+        capacity = NextCapacity(capacity);
+    SetCapacity(capacity);
+    std::copy(Items.begin(), Items.end(), FItems.begin());
+    FCount = int32_t(Items.size());
+}
+
 void TObjectList::ReleaseItem(TPersistent* Item) {
     if (OwnsObjects)
         delete Item;
@@ -138,4 +147,68 @@ bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
     }
     Index = low;
     return found;
+}
+
+namespace {
+
+// A merge sort of positions: with any Before, even an inconsistent one, it
+// stays within its vectors.
+template <typename Less> void MergeSort(std::vector<size_t>& v, Less Before) {
+    std::vector<size_t> buffer(v.size());
+    for (size_t width = 1; width < v.size(); width *= 2) {
+        for (size_t from = 0; from < v.size(); from += 2 * width) {
+            size_t middle = std::min(from + width, v.size()),
+                   to = std::min(from + 2 * width, v.size());
+            std::merge(v.begin() + from, v.begin() + middle, v.begin() + middle, v.begin() + to,
+                       buffer.begin() + from, Before);
+        }
+        v.swap(buffer);
+    }
+}
+
+} // namespace
+
+// Add places a new item behind exactly the items already there that
+// PlacedBehind says it follows. With a consistent order that makes the final
+// order of any two items a matter of those two alone, so the new items can
+// be sorted by it and merged into the list.
+void TSortedObjectList::AddAll(const std::vector<TPersistent*>& New) {
+    std::vector<TPersistent*> all;
+    all.reserve(size_t(Count()) + New.size());
+    for (int32_t i = 0; i < Count(); ++i)
+        all.push_back(Items(i));
+    all.insert(all.end(), New.begin(), New.end());
+    const bool tooMany = all.size() > size_t(MaxListSize);
+    if (tooMany || !ConsistentOrder(all)) {
+        for (TPersistent* item : New)
+            Add(item);
+        return;
+    }
+    std::vector<size_t> order(New.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    MergeSort(order, [&](size_t a, size_t b) {
+        // a before b in the result: if a came first, b is placed behind it;
+        // if b came first, a is not placed behind b.
+        return a < b ? PlacedBehind(New[a], New[b]) : !PlacedBehind(New[b], New[a]);
+    });
+    std::vector<TPersistent*> merged;
+    merged.reserve(all.size());
+    size_t old = 0;
+    for (size_t i : order) {
+        while (old < size_t(Count()) && PlacedBehind(all[old], New[i]))
+            merged.push_back(all[old++]);
+        merged.push_back(New[i]);
+    }
+    merged.insert(merged.end(), all.begin() + std::ptrdiff_t(old), all.begin() + Count());
+    if (DuplicatePolicy != dupAccept) {
+        for (size_t i = 1; i < merged.size(); ++i) {
+            if (Compare(KeyOf(merged[i - 1]), KeyOf(merged[i])) == 0) {
+                for (TPersistent* item : New)
+                    Add(item);
+                return;
+            }
+        }
+    }
+    SetAllItems(merged);
 }

@@ -5,6 +5,7 @@
 #include "base/Exception.h"
 #include "base/Strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -31,10 +32,8 @@ int LargerFirst(int64_t ItemSize, int64_t TargetSize) {
 
 template <typename T> int Sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-// Physical order: starting disk, then local header offset.
 int ByPosition(const TZipHeaderInfo& Item, const TZipHeaderInfo& Target) {
-    int disk = Sign(Item.DiskNumberStart32(), Target.DiskNumberStart32());
-    return disk != 0 ? disk : Sign(Item.RelativeOffset64(), Target.RelativeOffset64());
+    return Sign(EntryPlace(Item), EntryPlace(Target));
 }
 
 std::string FullPath(const TZipHeaderInfo& Entry) { return Entry.Directory() + Entry.FileName(); }
@@ -56,6 +55,10 @@ int32_t RoundedPercent(uint64_t Compressed, uint64_t Uncompressed) {
 
 } // namespace
 
+std::pair<uint32_t, int64_t> EntryPlace(const TZipHeaderInfo& Entry) {
+    return {Entry.DiskNumberStart32(), Entry.RelativeOffset64()};
+}
+
 int32_t CompressionRate(const TZipHeaderInfo& Entry) {
     uint64_t uncompressed = uint64_t(Entry.UncompressedSize64());
     uint64_t compressed = uint64_t(Entry.CompressedSize64());
@@ -71,6 +74,27 @@ int32_t TSortedZip::Add(TPersistent* Item) {
     if (AsEntry(Item).HasZip64Info())
         HasZip64 = true;
     return 0;
+}
+
+void TSortedZip::AddAll(const std::vector<TPersistent*>& Items) {
+    TSortedObjectList::AddAll(Items);
+    for (const TPersistent* item : Items)
+        if (AsEntry(item).HasZip64Info())
+            HasZip64 = true;
+}
+
+bool TSortedZip::ConsistentOrder(const std::vector<TPersistent*>& Items) const {
+    if (SortMode != ByCompressedSize && SortMode != ByUnCompressedSize)
+        return true;
+    uint32_t least = std::numeric_limits<uint32_t>::max(), most = 0;
+    for (const TPersistent* item : Items) {
+        const TZipHeaderInfo& e = AsEntry(item);
+        int64_t size = SortMode == ByCompressedSize ? e.CompressedSize64() : e.UncompressedSize64();
+        uint32_t low = uint32_t(uint64_t(size));
+        least = std::min(least, low);
+        most = std::max(most, low);
+    }
+    return Items.empty() || most - least < 0x80000000u;
 }
 
 // Negative places Item before Target. The modes whose ties never give 0 put a

@@ -208,6 +208,8 @@ private:
     TZipHeaderInfo* NewEntry() const;
     bool ReadEntryRecord(DirectoryRead& Read, TZipHeaderInfo* N);
     void ReadEntries(DirectoryRead& Read);
+    void DropReadEntries(DirectoryRead& Read);
+    void CatalogueReadEntries(DirectoryRead& Read);
     void FindEndRecord(DirectoryRead& Read);
     void HandleMissingEndRecord(DirectoryRead& Read);
     void PositionAtDirectory(DirectoryRead& Read);

@@ -3,6 +3,7 @@
 // (the comparison of every sort mode, HasZip64, the compression rate).
 #include "TestSupport.h"
 
+#include "base/Format.h"
 #include "unzip/ObjectLists.h"
 #include "unzip/SortedZip.h"
 
@@ -373,6 +374,97 @@ TEST(TSortedZip, HasZip64OnceAnEntryWithABlockIsAdded) {
     EXPECT_TRUE(catalogue.HasZip64);
     catalogue.Add(MakeEntry(Placed("small again", 0, 20)));
     EXPECT_TRUE(catalogue.HasZip64);
+}
+
+// --- AddAll against Add one by one ------------------------------------------------
+
+// Eleven entries that tie in every sort mode: full names equal but for the
+// letter case, shared file and folder names, shared dates (two that are no
+// date), shared sizes and rates, three places taken twice. With
+// sizesAcross2GiB two entries state 1.5 and 3 GiB: the size modes, comparing
+// by the signed difference of the low halves, then take 0 < 1.5 GiB < 3 GiB
+// < 0, and only the insertion itself tells the order.
+std::vector<EntryFields> TiePool(bool sizesAcross2GiB) {
+    const uint32_t d1 = Dos(2020, 1, 1), d2 = Dos(2021, 6, 1), bad = Dos(2001, 2, 30);
+    const int64_t big = sizesAcross2GiB ? int64_t(3) << 30 : 0,
+                  half = sizesAcross2GiB ? int64_t(3) << 29 : 100,
+                  halfSize = sizesAcross2GiB ? half : 200;
+    //                 label   dir  name  date  packed  size  disk  offset
+    const EntryFields pool[] = {
+        {"a/x", "a", "x", d1, 100, 200, 0, 10},   {"A/X", "A", "X", d2, 100, 400, 0, 20},
+        {"b/x", "b", "x", d1, 300, 300, 0, 30},   {"x", "", "x", bad, 0, 0, 1, 0},
+        {"c/y", "c", "y", d2, 50, 100, 0, 10},    {"y", "", "y", d1, 300, 600, 0, 5},
+        {"b/y", "b", "y", bad + 1, 100, 100, 1, 0}, {"B/x", "B", "x", d2, 25, 100, 0, 40},
+        {"z", "", "z", d1, big, big, 0, int64_t(1) << 33},
+        {"a/z", "a", "z", Dos(2019, 3, 3), half, halfSize, 2, 0},
+        {"a/x again", "a", "x", d1, 100, 200, 0, 20},
+    };
+    return {std::begin(pool), std::end(pool)};
+}
+
+struct ListOutcome {
+    std::vector<const TPersistent*> items;
+    bool raised = false;
+    bool hasZip64 = false;
+    int32_t capacity = 0;
+};
+
+template <typename Fill> ListOutcome Outcome(TSortedZip& list, Fill fill) {
+    ListOutcome o;
+    try {
+        fill();
+    } catch (const EListError&) {
+        o.raised = true;
+    }
+    for (int32_t i = 0; i < list.Count(); ++i)
+        o.items.push_back(list.Items(i));
+    o.hasZip64 = list.HasZip64;
+    o.capacity = list.Capacity();
+    return o;
+}
+
+// Every policy and sort mode, entries in four orders, into an empty list and
+// into one that holds some already: the same items in the same order, the
+// same duplicate error, the same HasZip64 and capacity.
+TEST(TSortedZip, AddAllGivesWhatAddOneByOneGives) {
+    const size_t n = 11, orders[][2] = {{1, 0}, {n - 1, n - 1}, {3, 0}, {5, 4}}; // i * a + b mod n
+    for (bool across : {false, true}) {
+        std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
+        for (const EntryFields& f : TiePool(across))
+            entries.emplace_back(MakeEntry(f));
+        ASSERT_EQ(n, entries.size());
+        for (TDuplicatePolicy policy : {dupIgnore, dupAccept, dupError}) {
+            for (int mode = ByName; mode <= ByNone; ++mode) {
+                for (const auto& order : orders) {
+                    for (size_t already : {size_t(0), size_t(4)}) {
+                        SCOPED_TRACE(Format("across %d policy %d mode %d order %d*i+%d held %d",
+                                            {int(across), int(policy), mode, int(order[0]),
+                                             int(order[1]), int(already)}));
+                        std::vector<TPersistent*> items;
+                        for (size_t i = 0; i < n; ++i)
+                            items.push_back(entries[(i * order[0] + order[1]) % n].get());
+                        TSortedZip one(policy, TZipSortMode(mode)), all(policy, TZipSortMode(mode));
+                        one.OwnsObjects = all.OwnsObjects = false;
+                        const std::vector<TPersistent*> first(items.begin(), items.begin() + ptrdiff_t(already)),
+                            rest(items.begin() + ptrdiff_t(already), items.end());
+                        ListOutcome expected = Outcome(one, [&] {
+                            for (TPersistent* item : items)
+                                one.Add(item);
+                        });
+                        ListOutcome got = Outcome(all, [&] {
+                            for (TPersistent* item : first)
+                                all.Add(item);
+                            all.AddAll(rest);
+                        });
+                        EXPECT_EQ(expected.items, got.items);
+                        EXPECT_EQ(expected.raised, got.raised);
+                        EXPECT_EQ(expected.hasZip64, got.hasZip64);
+                        EXPECT_EQ(expected.capacity, got.capacity);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(CompressionRate, PercentRoundedHalfToEvenAtMost100) {
