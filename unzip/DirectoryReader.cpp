@@ -56,12 +56,27 @@ struct TUnZipper::DirectoryRead {
     bool UsingCopy = false;
     uint16_t PendingExtra = 0;              // extra length of the entry read last
     TZipHeaderInfo* PendingEntry = nullptr; // ...and that entry, while the catalogue holds it
-    // The entries read, in directory order, and the places they start at: a
-    // second record for a place is found as it is read, and the catalogue is
-    // sorted once at the end, where inserting each would move the entries
-    // behind its place (quadratic for a directory in descending order).
+    // The entries read, in directory order: a second record for a place is
+    // found as it is read, and the catalogue is sorted once at the end, where
+    // inserting each would move the entries behind its place (quadratic for a
+    // directory in descending order).
     std::vector<std::unique_ptr<TZipHeaderInfo>> Entries;
     std::unordered_set<std::pair<uint32_t, int64_t>, PlaceHash> Places;
+    std::pair<uint32_t, int64_t> LastPlace;
+
+    // False for a place taken before. While the places ascend, as writers
+    // write them, the last one tells; once they do not, the set of all does.
+    bool TakePlace(const TZipHeaderInfo& Entry) {
+        const std::pair<uint32_t, int64_t> place = EntryPlace(Entry);
+        if (Places.empty() && (Entries.empty() || LastPlace < place)) {
+            LastPlace = place;
+            return true;
+        }
+        if (Places.empty())
+            for (const auto& e : Entries)
+                Places.insert(EntryPlace(*e));
+        return Places.insert(place).second;
+    }
 };
 
 void TUnZipper::ReadDirectory() {
@@ -236,7 +251,7 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
             continue;
         }
         TZipHeaderInfo* entry = n.get();
-        if (!read.Places.insert(EntryPlace(*entry)).second) {
+        if (!read.TakePlace(*entry)) {
             // Two records point at the same local header.
             n.reset();
             DropReadEntries(read);

@@ -178,12 +178,24 @@ void TSortedObjectList::AddAll(const std::vector<TPersistent*>& New) {
     for (int32_t i = 0; i < Count(); ++i)
         all.push_back(Items(i));
     all.insert(all.end(), New.begin(), New.end());
-    const bool tooMany = all.size() > size_t(MaxListSize);
-    if (tooMany || !ConsistentOrder(all)) {
-        for (TPersistent* item : New)
-            Add(item);
-        return;
+    if (all.size() <= size_t(MaxListSize) && ConsistentOrder(all)) {
+        std::vector<TPersistent*> merged = MergedWith(AddOrder(New));
+        if (DuplicatePolicy == dupAccept || !HasEqualNeighbours(merged)) {
+            SetAllItems(merged);
+            return;
+        }
     }
+    for (TPersistent* item : New)
+        Add(item);
+}
+
+// The new items in the order Add one by one would give them among themselves.
+std::vector<TPersistent*> TSortedObjectList::AddOrder(const std::vector<TPersistent*>& New) const {
+    bool inOrder = true; // as the directory of an archive in physical order is
+    for (size_t i = 1; i < New.size() && inOrder; ++i)
+        inOrder = PlacedBehind(New[i - 1], New[i]);
+    if (inOrder)
+        return New;
     std::vector<size_t> order(New.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -192,23 +204,33 @@ void TSortedObjectList::AddAll(const std::vector<TPersistent*>& New) {
         // if b came first, a is not placed behind b.
         return a < b ? PlacedBehind(New[a], New[b]) : !PlacedBehind(New[b], New[a]);
     });
+    std::vector<TPersistent*> sorted;
+    sorted.reserve(New.size());
+    for (size_t i : order)
+        sorted.push_back(New[i]);
+    return sorted;
+}
+
+// The list's items and the sorted new ones, each new item behind the items
+// of the list it is placed behind.
+std::vector<TPersistent*>
+TSortedObjectList::MergedWith(const std::vector<TPersistent*>& Sorted) const {
     std::vector<TPersistent*> merged;
-    merged.reserve(all.size());
-    size_t old = 0;
-    for (size_t i : order) {
-        while (old < size_t(Count()) && PlacedBehind(all[old], New[i]))
-            merged.push_back(all[old++]);
-        merged.push_back(New[i]);
+    merged.reserve(size_t(Count()) + Sorted.size());
+    int32_t old = 0;
+    for (TPersistent* item : Sorted) {
+        while (old < Count() && PlacedBehind(Items(old), item))
+            merged.push_back(Items(old++));
+        merged.push_back(item);
     }
-    merged.insert(merged.end(), all.begin() + std::ptrdiff_t(old), all.begin() + Count());
-    if (DuplicatePolicy != dupAccept) {
-        for (size_t i = 1; i < merged.size(); ++i) {
-            if (Compare(KeyOf(merged[i - 1]), KeyOf(merged[i])) == 0) {
-                for (TPersistent* item : New)
-                    Add(item);
-                return;
-            }
-        }
-    }
-    SetAllItems(merged);
+    for (; old < Count(); ++old)
+        merged.push_back(Items(old));
+    return merged;
+}
+
+bool TSortedObjectList::HasEqualNeighbours(const std::vector<TPersistent*>& Sorted) const {
+    for (size_t i = 1; i < Sorted.size(); ++i)
+        if (Compare(KeyOf(Sorted[i - 1]), KeyOf(Sorted[i])) == 0)
+            return true;
+    return false;
 }

@@ -87,6 +87,9 @@ protected:
     virtual bool ConsistentOrder(const std::vector<TPersistent*>&) const { return true; }
 
 private:
+    std::vector<TPersistent*> AddOrder(const std::vector<TPersistent*>& New) const;
+    std::vector<TPersistent*> MergedWith(const std::vector<TPersistent*>& Sorted) const;
+    bool HasEqualNeighbours(const std::vector<TPersistent*>& Sorted) const;
     // Whether Add would place Later, added after Earlier, behind it.
     bool PlacedBehind(const TPersistent* Earlier, const TPersistent* Later) const {
         return Compare(KeyOf(Earlier), KeyOf(Later)) < 0;
