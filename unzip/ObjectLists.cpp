@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "unzip/IndexedSequence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,13 +128,15 @@ void TSortedObjectList::Insert(int32_t, TPersistent* Item) {
 
 // With dupAccept the search goes on to the left of an equal item, so an
 // equal new item lands before the existing ones; otherwise it stops there.
-bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
-    int32_t low = 0, high = Count() - 1;
+template <typename ItemAt>
+bool TSortedObjectList::Search(ItemAt At, int32_t Count, const TPersistent* Target,
+                               int32_t& Index) const {
+    int32_t low = 0, high = Count - 1;
     bool found = false;
     const TPersistent* key = KeyOf(Target);
     while (high >= low) {
         int32_t middle = (low + high) / 2;
-        int d = Compare(KeyOf(Items(middle)), key);
+        int d = Compare(KeyOf(At(middle)), key);
         if (d < 0) {
             low = middle + 1;
         } else {
@@ -147,6 +150,10 @@ bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
     }
     Index = low;
     return found;
+}
+
+bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
+    return Search([this](int32_t i) { return Items(i); }, Count(), Target, Index);
 }
 
 namespace {
@@ -185,8 +192,28 @@ void TSortedObjectList::AddAll(const std::vector<TPersistent*>& New) {
             return;
         }
     }
-    for (TPersistent* item : New)
-        Add(item);
+    AddOneByOne(all, New);
+}
+
+// What Add on each item does, on a sequence that inserts in O(log n): the
+// same searches, so the same places also for an order that no sort follows.
+// The policies that may refuse an item leave it to Add itself.
+void TSortedObjectList::AddOneByOne(const std::vector<TPersistent*>& All,
+                                    const std::vector<TPersistent*>& New) {
+    if (DuplicatePolicy != dupAccept || All.size() > size_t(MaxListSize)) {
+        for (TPersistent* item : New)
+            Add(item);
+        return;
+    }
+    TIndexedSequence sequence;
+    for (int32_t i = 0; i < Count(); ++i)
+        sequence.Insert(i, Items(i));
+    for (TPersistent* item : New) {
+        int32_t at = 0;
+        Search([&sequence](int32_t i) { return sequence.At(i); }, sequence.Count(), item, at);
+        sequence.Insert(at, item);
+    }
+    SetAllItems(sequence.Items());
 }
 
 // The new items in the order Add one by one would give them among themselves.

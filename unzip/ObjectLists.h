@@ -71,9 +71,10 @@ public:
     // Binary search; Index is where Target belongs.
     bool Find(const TPersistent* Target, int32_t& Index) const;
     // Adds the items with the result of Add on each in turn, in O(n log n)
-    // where each Add would move the items behind its place. Add one by one
-    // stays in charge when the order is not consistent (ConsistentOrder) and
-    // when a dupIgnore or dupError list meets equal items.
+    // where each Add would move the items behind its place; where the order
+    // is not consistent (ConsistentOrder), in O(n log^2 n) by the searches of
+    // Add. A dupIgnore or dupError list that meets equal items, or whose
+    // order is not consistent, takes them through Add one by one.
     virtual void AddAll(const std::vector<TPersistent*>& Items);
 
     TDuplicatePolicy DuplicatePolicy;
@@ -87,6 +88,9 @@ protected:
     virtual bool ConsistentOrder(const std::vector<TPersistent*>&) const { return true; }
 
 private:
+    template <typename ItemAt>
+    bool Search(ItemAt At, int32_t Count, const TPersistent* Target, int32_t& Index) const;
+    void AddOneByOne(const std::vector<TPersistent*>& All, const std::vector<TPersistent*>& New);
     std::vector<TPersistent*> AddOrder(const std::vector<TPersistent*>& New) const;
     std::vector<TPersistent*> MergedWith(const std::vector<TPersistent*>& Sorted) const;
     bool HasEqualNeighbours(const std::vector<TPersistent*>& Sorted) const;

@@ -83,18 +83,26 @@ void TSortedZip::AddAll(const std::vector<TPersistent*>& Items) {
             HasZip64 = true;
 }
 
+// The difference of two low halves has the sign of their order on an arc
+// of the 2^32 circle shorter than 2^31: consistent when the widest gap
+// between neighbouring low halves, around the circle, is wider than 2^31.
 bool TSortedZip::ConsistentOrder(const std::vector<TPersistent*>& Items) const {
     if (SortMode != ByCompressedSize && SortMode != ByUnCompressedSize)
         return true;
-    uint32_t least = std::numeric_limits<uint32_t>::max(), most = 0;
+    if (Items.empty())
+        return true;
+    std::vector<uint32_t> lows;
+    lows.reserve(Items.size());
     for (const TPersistent* item : Items) {
         const TZipHeaderInfo& e = AsEntry(item);
         int64_t size = SortMode == ByCompressedSize ? e.CompressedSize64() : e.UncompressedSize64();
-        uint32_t low = uint32_t(uint64_t(size));
-        least = std::min(least, low);
-        most = std::max(most, low);
+        lows.push_back(uint32_t(uint64_t(size)));
     }
-    return Items.empty() || most - least < 0x80000000u;
+    std::sort(lows.begin(), lows.end());
+    uint64_t widest = (uint64_t(1) << 32) - (uint64_t(lows.back()) - lows.front());
+    for (size_t i = 1; i < lows.size(); ++i)
+        widest = std::max<uint64_t>(widest, lows[i] - lows[i - 1]);
+    return widest > (uint64_t(1) << 31);
 }
 
 // Negative places Item before Target. The modes whose ties never give 0 put a

@@ -24,7 +24,7 @@ public:
 protected:
     int Compare(const TPersistent* Item, const TPersistent* Target) const override;
     // The size modes compare low halves by their signed 32-bit difference,
-    // which orders only sizes whose low halves lie less than 2^31 apart.
+    // which orders only sizes whose low halves lie on an arc shorter than 2^31.
     bool ConsistentOrder(const std::vector<TPersistent*>& Items) const override;
 };
 

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "base/Format.h"
+#include "unzip/IndexedSequence.h"
 #include "unzip/ObjectLists.h"
 #include "unzip/SortedZip.h"
 
@@ -229,6 +230,26 @@ TEST(TSortedObjectList, ManyItemsInScrambledOrderComeOutSorted) {
     EXPECT_EQ(expected, Values(list));
 }
 
+// Inserts at places drawn from a fixed generator, from the front, the back
+// and between, and reads every place: as a vector that inserts the same.
+TEST(TIndexedSequence, ReadsWhatAVectorInsertingTheSameHolds) {
+    std::vector<std::unique_ptr<Tracked>> items;
+    std::vector<TPersistent*> expected;
+    TIndexedSequence sequence;
+    uint32_t draw = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        draw = draw * 1103515245u + 12345u;
+        const int32_t at = i % 7 == 0 ? 0 : i % 7 == 1 ? i : int32_t((draw >> 8) % uint32_t(i + 1));
+        items.emplace_back(new Tracked(i));
+        expected.insert(expected.begin() + at, items.back().get());
+        sequence.Insert(at, items.back().get());
+    }
+    ASSERT_EQ(3000, sequence.Count());
+    EXPECT_EQ(expected, sequence.Items());
+    for (int32_t i = 0; i < sequence.Count(); ++i)
+        ASSERT_EQ(expected[size_t(i)], sequence.At(i)) << i;
+}
+
 // One catalogue entry for the sort tables.
 struct EntryFields {
     const char* label;
@@ -380,15 +401,16 @@ TEST(TSortedZip, HasZip64OnceAnEntryWithABlockIsAdded) {
 
 // Eleven entries that tie in every sort mode: full names equal but for the
 // letter case, shared file and folder names, shared dates (two that are no
-// date), shared sizes and rates, three places taken twice. With
-// sizesAcross2GiB two entries state 1.5 and 3 GiB: the size modes, comparing
-// by the signed difference of the low halves, then take 0 < 1.5 GiB < 3 GiB
-// < 0, and only the insertion itself tells the order.
-std::vector<EntryFields> TiePool(bool sizesAcross2GiB) {
+// date), shared sizes and rates, three places taken twice. The size modes
+// compare by the signed difference of the low halves: with bigSizes 1 one
+// entry states 3 GiB, which they take as smaller than 0; with bigSizes 2 a
+// second one states 1.5 GiB, and they take 0 < 1.5 GiB < 3 GiB < 0, so that
+// only the insertion itself tells the order.
+std::vector<EntryFields> TiePool(int bigSizes) {
     const uint32_t d1 = Dos(2020, 1, 1), d2 = Dos(2021, 6, 1), bad = Dos(2001, 2, 30);
-    const int64_t big = sizesAcross2GiB ? int64_t(3) << 30 : 0,
-                  half = sizesAcross2GiB ? int64_t(3) << 29 : 100,
-                  halfSize = sizesAcross2GiB ? half : 200;
+    const int64_t big = bigSizes > 0 ? int64_t(3) << 30 : 0,
+                  half = bigSizes > 1 ? int64_t(3) << 29 : 100,
+                  halfSize = bigSizes > 1 ? half : 200;
     //                 label   dir  name  date  packed  size  disk  offset
     const EntryFields pool[] = {
         {"a/x", "a", "x", d1, 100, 200, 0, 10},   {"A/X", "A", "X", d2, 100, 400, 0, 20},
@@ -428,17 +450,17 @@ template <typename Fill> ListOutcome Outcome(TSortedZip& list, Fill fill) {
 // same duplicate error, the same HasZip64 and capacity.
 TEST(TSortedZip, AddAllGivesWhatAddOneByOneGives) {
     const size_t n = 11, orders[][2] = {{1, 0}, {n - 1, n - 1}, {3, 0}, {5, 4}}; // i * a + b mod n
-    for (bool across : {false, true}) {
+    for (int bigSizes : {0, 1, 2}) {
         std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
-        for (const EntryFields& f : TiePool(across))
+        for (const EntryFields& f : TiePool(bigSizes))
             entries.emplace_back(MakeEntry(f));
         ASSERT_EQ(n, entries.size());
         for (TDuplicatePolicy policy : {dupIgnore, dupAccept, dupError}) {
             for (int mode = ByName; mode <= ByNone; ++mode) {
                 for (const auto& order : orders) {
                     for (size_t already : {size_t(0), size_t(4)}) {
-                        SCOPED_TRACE(Format("across %d policy %d mode %d order %d*i+%d held %d",
-                                            {int(across), int(policy), mode, int(order[0]),
+                        SCOPED_TRACE(Format("big %d policy %d mode %d order %d*i+%d held %d",
+                                            {bigSizes, int(policy), mode, int(order[0]),
                                              int(order[1]), int(already)}));
                         std::vector<TPersistent*> items;
                         for (size_t i = 0; i < n; ++i)
