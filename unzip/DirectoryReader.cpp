@@ -7,7 +7,7 @@
 #include "base/Strings.h"
 #include "unzip/Percent.h"
 
-#include <unordered_set>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -39,16 +39,6 @@ void LoadCommentHere(TZipHeaderInfo& entry, TStream* s) {
 
 } // namespace
 
-namespace {
-
-struct PlaceHash {
-    size_t operator()(const std::pair<uint32_t, int64_t>& Place) const {
-        return std::hash<uint64_t>()(uint64_t(Place.second) * 0x9E3779B97F4A7C15u ^ Place.first);
-    }
-};
-
-} // namespace
-
 // State of one directory read.
 struct TUnZipper::DirectoryRead {
     TStream* Stream = nullptr;              // the archive stream, or the directory copy
@@ -59,9 +49,10 @@ struct TUnZipper::DirectoryRead {
     // The entries read, in directory order: a second record for a place is
     // found as it is read, and the catalogue is sorted once at the end, where
     // inserting each would move the entries behind its place (quadratic for a
-    // directory in descending order).
+    // directory in descending order). A tree, not a hash: an archive chooses
+    // its offsets.
     std::vector<std::unique_ptr<TZipHeaderInfo>> Entries;
-    std::unordered_set<std::pair<uint32_t, int64_t>, PlaceHash> Places;
+    std::set<std::pair<uint32_t, int64_t>> Places;
     std::pair<uint32_t, int64_t> LastPlace;
 
     // False for a place taken before. While the places ascend, as writers

@@ -192,15 +192,14 @@ void TSortedObjectList::AddAll(const std::vector<TPersistent*>& New) {
             return;
         }
     }
-    AddOneByOne(all, New);
+    AddOneByOne(New);
 }
 
 // What Add on each item does, on a sequence that inserts in O(log n): the
 // same searches, so the same places also for an order that no sort follows.
 // The policies that may refuse an item leave it to Add itself.
-void TSortedObjectList::AddOneByOne(const std::vector<TPersistent*>& All,
-                                    const std::vector<TPersistent*>& New) {
-    if (DuplicatePolicy != dupAccept || All.size() > size_t(MaxListSize)) {
+void TSortedObjectList::AddOneByOne(const std::vector<TPersistent*>& New) {
+    if (DuplicatePolicy != dupAccept || size_t(Count()) + New.size() > size_t(MaxListSize)) {
         for (TPersistent* item : New)
             Add(item);
         return;

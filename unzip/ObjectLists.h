@@ -90,7 +90,7 @@ protected:
 private:
     template <typename ItemAt>
     bool Search(ItemAt At, int32_t Count, const TPersistent* Target, int32_t& Index) const;
-    void AddOneByOne(const std::vector<TPersistent*>& All, const std::vector<TPersistent*>& New);
+    void AddOneByOne(const std::vector<TPersistent*>& New);
     std::vector<TPersistent*> AddOrder(const std::vector<TPersistent*>& New) const;
     std::vector<TPersistent*> MergedWith(const std::vector<TPersistent*>& Sorted) const;
     bool HasEqualNeighbours(const std::vector<TPersistent*>& Sorted) const;
