@@ -7,6 +7,10 @@
 #include "base/Strings.h"
 #include "unzip/Percent.h"
 
+#include <set>
+#include <utility>
+#include <vector>
+
 // Marks the component as reading for the lifetime of the object; the naming
 // of split parts looks at the mark.
 struct TUnZipper::ReadingMark {
@@ -42,6 +46,28 @@ struct TUnZipper::DirectoryRead {
     bool UsingCopy = false;
     uint16_t PendingExtra = 0;              // extra length of the entry read last
     TZipHeaderInfo* PendingEntry = nullptr; // ...and that entry, while the catalogue holds it
+    // The entries read, in directory order: a second record for a place is
+    // found as it is read, and the catalogue is sorted once at the end, where
+    // inserting each would move the entries behind its place (quadratic for a
+    // directory in descending order). A tree, not a hash: an archive chooses
+    // its offsets.
+    std::vector<std::unique_ptr<TZipHeaderInfo>> Entries;
+    std::set<std::pair<uint32_t, int64_t>> Places;
+    std::pair<uint32_t, int64_t> LastPlace;
+
+    // False for a place taken before. While the places ascend, as writers
+    // write them, the last one tells; once they do not, the set of all does.
+    bool TakePlace(const TZipHeaderInfo& Entry) {
+        const std::pair<uint32_t, int64_t> place = EntryPlace(Entry);
+        if (Places.empty() && (Entries.empty() || LastPlace < place)) {
+            LastPlace = place;
+            return true;
+        }
+        if (Places.empty())
+            for (const auto& e : Entries)
+                Places.insert(EntryPlace(*e));
+        return Places.insert(place).second;
+    }
 };
 
 void TUnZipper::ReadDirectory() {
@@ -205,6 +231,7 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
         if (!ReadEntryRecord(read, n.get())) {
             if (FRebuilt)
                 break; // the rebuilt catalogue stands
+            DropReadEntries(read);
             RecoverByRebuild(read);
             i = 0;
             continue;
@@ -215,16 +242,15 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
             continue;
         }
         TZipHeaderInfo* entry = n.get();
-        try {
-            FCatalogue->Add(entry);
-            n.release();
-        } catch (const EListError&) {
+        if (!read.TakePlace(*entry)) {
             // Two records point at the same local header.
             n.reset();
+            DropReadEntries(read);
             RecoverByRebuild(read);
             i = 0;
             continue;
         }
+        read.Entries.push_back(std::move(n));
         if (FEndCentral.DiskNumber() != 0 && entry->HasComment())
             LoadCommentHere(*entry, read.Stream); // while its part is at hand
         read.Stream->Seek(int64_t(entry->CentralExtraLength) + entry->FileCommentLength, soCurrent);
@@ -234,6 +260,26 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
         }
         ++i;
     }
+    if (!FRebuilt)
+        CatalogueReadEntries(read);
+}
+
+void TUnZipper::DropReadEntries(DirectoryRead& read) {
+    read.PendingEntry = nullptr;
+    read.Entries.clear();
+    read.Places.clear();
+}
+
+// The catalogue takes the entries over.
+void TUnZipper::CatalogueReadEntries(DirectoryRead& read) {
+    std::vector<TPersistent*> entries;
+    entries.reserve(read.Entries.size());
+    for (const auto& entry : read.Entries)
+        entries.push_back(entry.get());
+    FCatalogue->AddAll(entries);
+    for (auto& entry : read.Entries)
+        entry.release();
+    DropReadEntries(read);
 }
 
 // An unreadable directory of a single-file archive is rebuilt from the local
@@ -355,8 +401,11 @@ void TUnZipper::BuildSortedView(TZipSortMode Mode) {
     if (Mode != ByNone) {
         FSeparateView = std::make_unique<TSortedZip>(dupAccept, Mode);
         FSeparateView->OwnsObjects = false;
+        std::vector<TPersistent*> entries;
+        entries.reserve(size_t(FCatalogue->Count()));
         for (int32_t i = 0; i < FCatalogue->Count(); ++i)
-            FSeparateView->Add(FCatalogue->Items(i));
+            entries.push_back(FCatalogue->Items(i));
+        FSeparateView->AddAll(entries);
         FSortedView = FSeparateView.get();
     }
     SortMode = Mode;

@@ -42,6 +42,7 @@ void TUnZipper::RunExtraction() {
             switchedOrder = true;
         }
         SelectMembers();
+        RefuseOverlappingMembers();
         bool stopNow = false;
         if (OnStartUnZipInfo)
             OnStartUnZipInfo(this, FRun.ChosenCount, FRun.TotalUncompressed, stopNow);

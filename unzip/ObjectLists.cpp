@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "unzip/IndexedSequence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,15 @@ void TObjectList::SetCapacity(int32_t NewCapacity) {
     FCapacity = NewCapacity;
 }
 
+void TObjectList::SetAllItems(const std::vector<TPersistent*>& Items) {
+    int32_t capacity = FCapacity;
+    while (capacity < int32_t(Items.size()))
+        capacity = NextCapacity(capacity);
+    SetCapacity(capacity);
+    std::copy(Items.begin(), Items.end(), FItems.begin());
+    FCount = int32_t(Items.size());
+}
+
 void TObjectList::ReleaseItem(TPersistent* Item) {
     if (OwnsObjects)
         delete Item;
@@ -118,13 +128,15 @@ void TSortedObjectList::Insert(int32_t, TPersistent* Item) {
 
 // With dupAccept the search goes on to the left of an equal item, so an
 // equal new item lands before the existing ones; otherwise it stops there.
-bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
-    int32_t low = 0, high = Count() - 1;
+template <typename ItemAt>
+bool TSortedObjectList::Search(ItemAt At, int32_t Count, const TPersistent* Target,
+                               int32_t& Index) const {
+    int32_t low = 0, high = Count - 1;
     bool found = false;
     const TPersistent* key = KeyOf(Target);
     while (high >= low) {
         int32_t middle = (low + high) / 2;
-        int d = Compare(KeyOf(Items(middle)), key);
+        int d = Compare(KeyOf(At(middle)), key);
         if (d < 0) {
             low = middle + 1;
         } else {
@@ -138,4 +150,113 @@ bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
     }
     Index = low;
     return found;
+}
+
+bool TSortedObjectList::Find(const TPersistent* Target, int32_t& Index) const {
+    return Search([this](int32_t i) { return Items(i); }, Count(), Target, Index);
+}
+
+namespace {
+
+// A merge sort of positions: with any Before, even an inconsistent one, it
+// stays within its vectors.
+template <typename Less> void MergeSort(std::vector<size_t>& v, Less Before) {
+    std::vector<size_t> buffer(v.size());
+    for (size_t width = 1; width < v.size(); width *= 2) {
+        for (size_t from = 0; from < v.size(); from += 2 * width) {
+            size_t middle = std::min(from + width, v.size()),
+                   to = std::min(from + 2 * width, v.size());
+            std::merge(v.begin() + from, v.begin() + middle, v.begin() + middle, v.begin() + to,
+                       buffer.begin() + from, Before);
+        }
+        v.swap(buffer);
+    }
+}
+
+} // namespace
+
+// Add places a new item behind exactly the items already there that
+// PlacedBehind says it follows. With a consistent order that makes the final
+// order of any two items a matter of those two alone, so the new items can
+// be sorted by it and merged into the list.
+void TSortedObjectList::AddAll(const std::vector<TPersistent*>& New) {
+    std::vector<TPersistent*> all;
+    all.reserve(size_t(Count()) + New.size());
+    for (int32_t i = 0; i < Count(); ++i)
+        all.push_back(Items(i));
+    all.insert(all.end(), New.begin(), New.end());
+    if (all.size() <= size_t(MaxListSize) && ConsistentOrder(all)) {
+        std::vector<TPersistent*> merged = MergedWith(AddOrder(New));
+        if (DuplicatePolicy == dupAccept || !HasEqualNeighbours(merged)) {
+            SetAllItems(merged);
+            return;
+        }
+    }
+    AddOneByOne(New);
+}
+
+// What Add on each item does, on a sequence that inserts in O(log n): the
+// same searches, so the same places also for an order that no sort follows.
+// The policies that may refuse an item leave it to Add itself.
+void TSortedObjectList::AddOneByOne(const std::vector<TPersistent*>& New) {
+    if (DuplicatePolicy != dupAccept || size_t(Count()) + New.size() > size_t(MaxListSize)) {
+        for (TPersistent* item : New)
+            Add(item);
+        return;
+    }
+    TIndexedSequence sequence;
+    for (int32_t i = 0; i < Count(); ++i)
+        sequence.Insert(i, Items(i));
+    for (TPersistent* item : New) {
+        int32_t at = 0;
+        Search([&sequence](int32_t i) { return sequence.At(i); }, sequence.Count(), item, at);
+        sequence.Insert(at, item);
+    }
+    SetAllItems(sequence.Items());
+}
+
+// The new items in the order Add one by one would give them among themselves.
+std::vector<TPersistent*> TSortedObjectList::AddOrder(const std::vector<TPersistent*>& New) const {
+    bool inOrder = true; // as the directory of an archive in physical order is
+    for (size_t i = 1; i < New.size() && inOrder; ++i)
+        inOrder = PlacedBehind(New[i - 1], New[i]);
+    if (inOrder)
+        return New;
+    std::vector<size_t> order(New.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    MergeSort(order, [&](size_t a, size_t b) {
+        // a before b in the result: if a came first, b is placed behind it;
+        // if b came first, a is not placed behind b.
+        return a < b ? PlacedBehind(New[a], New[b]) : !PlacedBehind(New[b], New[a]);
+    });
+    std::vector<TPersistent*> sorted;
+    sorted.reserve(New.size());
+    for (size_t i : order)
+        sorted.push_back(New[i]);
+    return sorted;
+}
+
+// The list's items and the sorted new ones, each new item behind the items
+// of the list it is placed behind.
+std::vector<TPersistent*>
+TSortedObjectList::MergedWith(const std::vector<TPersistent*>& Sorted) const {
+    std::vector<TPersistent*> merged;
+    merged.reserve(size_t(Count()) + Sorted.size());
+    int32_t old = 0;
+    for (TPersistent* item : Sorted) {
+        while (old < Count() && PlacedBehind(Items(old), item))
+            merged.push_back(Items(old++));
+        merged.push_back(item);
+    }
+    for (; old < Count(); ++old)
+        merged.push_back(Items(old));
+    return merged;
+}
+
+bool TSortedObjectList::HasEqualNeighbours(const std::vector<TPersistent*>& Sorted) const {
+    for (size_t i = 1; i < Sorted.size(); ++i)
+        if (Compare(KeyOf(Sorted[i - 1]), KeyOf(Sorted[i])) == 0)
+            return true;
+    return false;
 }

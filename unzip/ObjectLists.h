@@ -43,6 +43,9 @@ protected:
     static int32_t NextCapacity(int32_t Capacity);
     // Raises the index error with NewCapacity when it is below Count or above MaxListSize.
     void SetCapacity(int32_t NewCapacity);
+    // Count is Items' size, the capacity that of Count adds; the list's own
+    // items must be among them (none is released).
+    void SetAllItems(const std::vector<TPersistent*>& Items);
 
 private:
     int32_t FCount = 0;
@@ -67,10 +70,32 @@ public:
     void Insert(int32_t Index, TPersistent* Item) override;
     // Binary search; Index is where Target belongs.
     bool Find(const TPersistent* Target, int32_t& Index) const;
+    // Adds the items with the result of Add on each in turn, in O(n log n)
+    // where each Add would move the items behind its place; where the order
+    // is not consistent (ConsistentOrder), in O(n log^2 n) by the searches of
+    // Add. A dupIgnore or dupError list that meets equal items, or whose
+    // order is not consistent, takes them through Add one by one.
+    virtual void AddAll(const std::vector<TPersistent*>& Items);
 
     TDuplicatePolicy DuplicatePolicy;
 
 protected:
     virtual const TPersistent* KeyOf(const TPersistent* Item) const { return Item; }
     virtual int Compare(const TPersistent* Item, const TPersistent* Target) const = 0;
+    // Whether Compare orders these items as a sort would: transitive, and
+    // with a sign that turns with its arguments (a tie-breaking Compare that
+    // never gives 0 places the later item after the earlier one).
+    virtual bool ConsistentOrder(const std::vector<TPersistent*>&) const { return true; }
+
+private:
+    template <typename ItemAt>
+    bool Search(ItemAt At, int32_t Count, const TPersistent* Target, int32_t& Index) const;
+    void AddOneByOne(const std::vector<TPersistent*>& New);
+    std::vector<TPersistent*> AddOrder(const std::vector<TPersistent*>& New) const;
+    std::vector<TPersistent*> MergedWith(const std::vector<TPersistent*>& Sorted) const;
+    bool HasEqualNeighbours(const std::vector<TPersistent*>& Sorted) const;
+    // Whether Add would place Later, added after Earlier, behind it.
+    bool PlacedBehind(const TPersistent* Earlier, const TPersistent* Later) const {
+        return Compare(KeyOf(Earlier), KeyOf(Later)) < 0;
+    }
 };

@@ -5,6 +5,7 @@
 #include "base/Exception.h"
 #include "base/Strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -31,10 +32,8 @@ int LargerFirst(int64_t ItemSize, int64_t TargetSize) {
 
 template <typename T> int Sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-// Physical order: starting disk, then local header offset.
 int ByPosition(const TZipHeaderInfo& Item, const TZipHeaderInfo& Target) {
-    int disk = Sign(Item.DiskNumberStart32(), Target.DiskNumberStart32());
-    return disk != 0 ? disk : Sign(Item.RelativeOffset64(), Target.RelativeOffset64());
+    return Sign(EntryPlace(Item), EntryPlace(Target));
 }
 
 std::string FullPath(const TZipHeaderInfo& Entry) { return Entry.Directory() + Entry.FileName(); }
@@ -56,6 +55,10 @@ int32_t RoundedPercent(uint64_t Compressed, uint64_t Uncompressed) {
 
 } // namespace
 
+std::pair<uint32_t, int64_t> EntryPlace(const TZipHeaderInfo& Entry) {
+    return {Entry.DiskNumberStart32(), Entry.RelativeOffset64()};
+}
+
 int32_t CompressionRate(const TZipHeaderInfo& Entry) {
     uint64_t uncompressed = uint64_t(Entry.UncompressedSize64());
     uint64_t compressed = uint64_t(Entry.CompressedSize64());
@@ -71,6 +74,35 @@ int32_t TSortedZip::Add(TPersistent* Item) {
     if (AsEntry(Item).HasZip64Info())
         HasZip64 = true;
     return 0;
+}
+
+void TSortedZip::AddAll(const std::vector<TPersistent*>& Items) {
+    TSortedObjectList::AddAll(Items);
+    for (const TPersistent* item : Items)
+        if (AsEntry(item).HasZip64Info())
+            HasZip64 = true;
+}
+
+// The difference of two low halves has the sign of their order on an arc
+// of the 2^32 circle shorter than 2^31: consistent when the widest gap
+// between neighbouring low halves, around the circle, is wider than 2^31.
+bool TSortedZip::ConsistentOrder(const std::vector<TPersistent*>& Items) const {
+    if (SortMode != ByCompressedSize && SortMode != ByUnCompressedSize)
+        return true;
+    if (Items.empty())
+        return true;
+    std::vector<uint32_t> lows;
+    lows.reserve(Items.size());
+    for (const TPersistent* item : Items) {
+        const TZipHeaderInfo& e = AsEntry(item);
+        int64_t size = SortMode == ByCompressedSize ? e.CompressedSize64() : e.UncompressedSize64();
+        lows.push_back(uint32_t(uint64_t(size)));
+    }
+    std::sort(lows.begin(), lows.end());
+    uint64_t widest = (uint64_t(1) << 32) - (uint64_t(lows.back()) - lows.front());
+    for (size_t i = 1; i < lows.size(); ++i)
+        widest = std::max<uint64_t>(widest, lows[i] - lows[i - 1]);
+    return widest > (uint64_t(1) << 31);
 }
 
 // Negative places Item before Target. The modes whose ties never give 0 put a

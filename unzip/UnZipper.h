@@ -169,6 +169,8 @@ protected:
     // The extraction run and one member.
     void RunExtraction();
     void SelectMembers();
+    void RefuseOverlappingMembers(); // raises EOverlappingMembers
+    int64_t LocalNamesLength(int64_t Offset); // name and extra field of a local header
     void ExtractMember(int32_t Index);
     void ExtractFolderEntry(const std::string& Folder, int32_t Index);
     // false: no destination ('..', a device name, a NUL byte)
@@ -208,6 +210,8 @@ private:
     TZipHeaderInfo* NewEntry() const;
     bool ReadEntryRecord(DirectoryRead& Read, TZipHeaderInfo* N);
     void ReadEntries(DirectoryRead& Read);
+    void DropReadEntries(DirectoryRead& Read);
+    void CatalogueReadEntries(DirectoryRead& Read);
     void FindEndRecord(DirectoryRead& Read);
     void HandleMissingEndRecord(DirectoryRead& Read);
     void PositionAtDirectory(DirectoryRead& Read);

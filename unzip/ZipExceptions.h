@@ -13,6 +13,8 @@ QB_DECLARE_EXCEPTION(EFatalUnzipError, EZipException)
 QB_DECLARE_EXCEPTION(EBiggerThanUncompressed, EZipException)
 QB_DECLARE_EXCEPTION(ECantWriteUCF, EZipException)
 QB_DECLARE_EXCEPTION(ECanceledUnzipToBuffer, EZipException)
+// Two chosen members whose data ranges overlap: the run is refused.
+QB_DECLARE_EXCEPTION(EOverlappingMembers, EZipException)
 // Raised and caught inside the extraction of one member: a legacy decoder
 // has read far past the end of the member's data (MemberDecoder.cpp).
 QB_DECLARE_EXCEPTION(EDataExhausted, EZipException)
@@ -30,6 +32,8 @@ constexpr const char* BiggerThanUncompressed = "File is larger than uncompressed
 constexpr const char* CantWriteUCF = "Cant write uncompressed file";
 constexpr const char* CanceledBufferUnzip = "User canceled Buffered Memory UnZip";
 constexpr const char* ZlibError = "error";
+constexpr const char* OverlappingMembers =
+    "Invalid zip file with overlapped components (possible zip bomb): \"%s\" overlaps \"%s\"";
 constexpr const char* DataExhausted = "Member data exhausted"; // never shown
 } // namespace ZipText
 

@@ -865,21 +865,31 @@ TEST(TUnZipperReadDirectory, AssigningSortModeDoesNotSortByItself) {
     EXPECT_EQ(physical, Names(z));
 }
 
+// Listed in physical order and in the reverse: the same catalogue.
 TEST(TUnZipperReadDirectory, TwentyThousandEntries) {
     ScratchDir dir;
-    ZipBuilder b;
     const int kCount = 20000;
-    for (int i = 0; i < kCount; ++i)
-        b.AddStored("f" + std::to_string(100000 + i) + ".txt", std::string(1, char('a' + i % 26)));
-    b.Write(dir.File("many.zip"));
-    TUnZipper z(nullptr);
-    z.SetZipName(dir.File("many.zip"));
-    z.ReadDirectory();
-    ASSERT_EQ(kCount, z.Count());
-    EXPECT_FALSE(z.Rebuilt());
-    EXPECT_EQ("f100000.txt", z.EntryFileName(0));
-    EXPECT_EQ("f119999.txt", z.EntryFileName(kCount - 1));
-    EXPECT_EQ(int64_t(b.LocalOffset(kCount - 1)), z.Entry(kCount - 1).RelativeOffset64());
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending);
+        ZipBuilder b;
+        std::vector<int> order;
+        for (int i = 0; i < kCount; ++i) {
+            b.AddStored("f" + std::to_string(100000 + i) + ".txt",
+                        std::string(1, char('a' + i % 26)));
+            order.push_back(descending ? kCount - 1 - i : i);
+        }
+        b.SetCentralOrder(order);
+        b.Write(dir.File("many.zip"));
+        TUnZipper z(nullptr);
+        z.SetZipName(dir.File("many.zip"));
+        z.ReadDirectory();
+        ASSERT_EQ(kCount, z.Count());
+        EXPECT_FALSE(z.Rebuilt());
+        for (int32_t i = 0; i < kCount; i += 1999)
+            EXPECT_EQ(int64_t(b.LocalOffset(i)), z.Entry(i).RelativeOffset64());
+        EXPECT_EQ("f100000.txt", z.EntryFileName(0));
+        EXPECT_EQ("f119999.txt", z.EntryFileName(kCount - 1));
+    }
 }
 
 } // namespace

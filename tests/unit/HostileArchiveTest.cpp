@@ -5,6 +5,7 @@
 // folders below the scratch folder, deeper than any escape in the tables, so
 // that an escape would land inside the scratch folder and show in its tree.
 #include "LegacyTestSupport.h"
+#include "MultiPartSets.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
 
@@ -737,6 +738,99 @@ TEST_F(HostileArchiveTest, Zip64ValuesAtTheEdgesEndInADesignedOutcome) {
                     RemoveTree(dest);
                 }
             }
+        }
+    }
+}
+
+// --- members that share their data -------------------------------------------------
+
+namespace {
+
+// A bomb of n members that all unpack one deflate stream: members 0..n-2
+// have no data of their own, the extra length of each one's local header is
+// patched to reach the data of the last member, and every central record is
+// given that member's CRC and sizes.
+std::string OverlappingBomb(ZipBuilder& B, int n, const std::string& content) {
+    for (int i = 0; i < n; ++i) {
+        ZipMember m;
+        m.name = Format("m%d.bin", {i});
+        m.data = i + 1 < n ? "" : content;
+        m.raw = i + 1 < n;
+        B.Add(m);
+    }
+    std::string bytes = B.Build();
+    const size_t shared = B.DataOffset(n - 1), central = B.CentralOffset(n - 1);
+    for (int i = 0; i + 1 < n; ++i) {
+        PutLe16(bytes, B.LocalOffset(i) + 28, uint16_t(shared - B.DataOffset(i)));
+        bytes.replace(B.CentralOffset(i) + 16, 12, bytes, central + 16, 12);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Without the check every member is written in full: n times the content
+// from one stream. The run is refused before anything is written, also when
+// the archive comes in two parts (the directory in the second); a run that
+// chooses one of the members alone has nothing to overlap.
+TEST_F(HostileArchiveTest, MembersWhoseDataOverlapAreRefusedBeforeAnyIsWritten) {
+    ZipBuilder b;
+    const std::string content(256 * 1024, 'z');
+    const std::string bytes = OverlappingBomb(b, 20, content);
+    ASSERT_LT(bytes.size(), 4096u);
+    WriteFileBytes(dir.File(archiveName), bytes);
+    const std::vector<std::string> parts =
+        WriteParts(CutIntoParts(b, bytes, 20, {b.CentralStart()}),
+                   [this](int n) { return dir.File(StandardPartName("bomb", n, 2)); });
+    for (const std::string& archive : {dir.File(archiveName), parts.back()}) {
+        SCOPED_TRACE(archive);
+        z.CloseArchive();
+        z.SetZipName(archive);
+        try {
+            z.UnZip();
+            ADD_FAILURE() << "the run went through";
+        } catch (const EOverlappingMembers& e) {
+            EXPECT_NE(std::string::npos, e.Message().find("possible zip bomb")) << e.Message();
+            EXPECT_NE(std::string::npos, e.Message().find("\"m1.bin\" overlaps \"m0.bin\""))
+                << e.Message();
+        }
+        std::set<std::string> written;
+        ListTree(dest, "", written);
+        EXPECT_TRUE(written.empty());
+        EXPECT_TRUE(ended.empty());
+    }
+
+    z.CloseArchive();
+    z.SetZipName(dir.File(archiveName));
+    z.DoAll = false;
+    z.FilesList().Add("m7.bin");
+    EXPECT_EQ(1, z.UnZip());
+    EXPECT_EQ(content, ReadFileBytes(Out("m7.bin")));
+}
+
+// Members laid end to end touch without overlapping, whatever stands between
+// a header and the next: a data descriptor, an encryption header, a Zip64
+// block, an empty member, a self-extractor's program in front.
+TEST_F(HostileArchiveTest, MembersLaidEndToEndAreNotOverlapping) {
+    for (bool zip64 : {false, true}) {
+        for (bool leading : {false, true}) {
+            SCOPED_TRACE(Format("zip64 %d leading %d", {int(zip64), int(leading)}));
+            ZipBuilder b = SmallArchive();
+            ZipMember empty;
+            empty.name = "empty.txt";
+            empty.method = 0;
+            empty.zip64 = zip64;
+            b.Add(empty);
+            ZipMember wide;
+            wide.name = "wide.txt";
+            wide.data = Repeat("wide ", 100);
+            wide.zip64 = zip64;
+            b.Add(wide);
+            if (leading)
+                b.SetLeadingData(std::string(3000, 'x'));
+            EXPECT_EQ(7, Extract(b.Build())) << "six files and a folder";
+            EXPECT_EQ(6u, ended.size());
+            RemoveTree(dest);
         }
     }
 }

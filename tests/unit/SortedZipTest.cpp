@@ -3,6 +3,8 @@
 // (the comparison of every sort mode, HasZip64, the compression rate).
 #include "TestSupport.h"
 
+#include "base/Format.h"
+#include "unzip/IndexedSequence.h"
 #include "unzip/ObjectLists.h"
 #include "unzip/SortedZip.h"
 
@@ -228,6 +230,26 @@ TEST(TSortedObjectList, ManyItemsInScrambledOrderComeOutSorted) {
     EXPECT_EQ(expected, Values(list));
 }
 
+// Inserts at places drawn from a fixed generator, from the front, the back
+// and between, and reads every place: as a vector that inserts the same.
+TEST(TIndexedSequence, ReadsWhatAVectorInsertingTheSameHolds) {
+    std::vector<std::unique_ptr<Tracked>> items;
+    std::vector<TPersistent*> expected;
+    TIndexedSequence sequence;
+    uint32_t draw = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        draw = draw * 1103515245u + 12345u;
+        const int32_t at = i % 7 == 0 ? 0 : i % 7 == 1 ? i : int32_t((draw >> 8) % uint32_t(i + 1));
+        items.emplace_back(new Tracked(i));
+        expected.insert(expected.begin() + at, items.back().get());
+        sequence.Insert(at, items.back().get());
+    }
+    ASSERT_EQ(3000, sequence.Count());
+    EXPECT_EQ(expected, sequence.Items());
+    for (int32_t i = 0; i < sequence.Count(); ++i)
+        ASSERT_EQ(expected[size_t(i)], sequence.At(i)) << i;
+}
+
 // One catalogue entry for the sort tables.
 struct EntryFields {
     const char* label;
@@ -373,6 +395,98 @@ TEST(TSortedZip, HasZip64OnceAnEntryWithABlockIsAdded) {
     EXPECT_TRUE(catalogue.HasZip64);
     catalogue.Add(MakeEntry(Placed("small again", 0, 20)));
     EXPECT_TRUE(catalogue.HasZip64);
+}
+
+// --- AddAll against Add one by one ------------------------------------------------
+
+// Eleven entries that tie in every sort mode: full names equal but for the
+// letter case, shared file and folder names, shared dates (two that are no
+// date), shared sizes and rates, three places taken twice. The size modes
+// compare by the signed difference of the low halves: with bigSizes 1 one
+// entry states 3 GiB, which they take as smaller than 0; with bigSizes 2 a
+// second one states 1.5 GiB, and they take 0 < 1.5 GiB < 3 GiB < 0, so that
+// only the insertion itself tells the order.
+std::vector<EntryFields> TiePool(int bigSizes) {
+    const uint32_t d1 = Dos(2020, 1, 1), d2 = Dos(2021, 6, 1), bad = Dos(2001, 2, 30);
+    const int64_t big = bigSizes > 0 ? int64_t(3) << 30 : 0,
+                  half = bigSizes > 1 ? int64_t(3) << 29 : 100,
+                  halfSize = bigSizes > 1 ? half : 200;
+    //                 label   dir  name  date  packed  size  disk  offset
+    const EntryFields pool[] = {
+        {"a/x", "a", "x", d1, 100, 200, 0, 10},   {"A/X", "A", "X", d2, 100, 400, 0, 20},
+        {"b/x", "b", "x", d1, 300, 300, 0, 30},   {"x", "", "x", bad, 0, 0, 1, 0},
+        {"c/y", "c", "y", d2, 50, 100, 0, 10},    {"y", "", "y", d1, 300, 600, 0, 5},
+        {"b/y", "b", "y", bad + 1, 100, 100, 1, 0}, {"B/x", "B", "x", d2, 25, 100, 0, 40},
+        {"z", "", "z", d1, big, big, 0, int64_t(1) << 33},
+        {"a/z", "a", "z", Dos(2019, 3, 3), half, halfSize, 2, 0},
+        {"a/x again", "a", "x", d1, 100, 200, 0, 20},
+    };
+    return {std::begin(pool), std::end(pool)};
+}
+
+struct ListOutcome {
+    std::vector<const TPersistent*> items;
+    bool raised = false;
+    bool hasZip64 = false;
+    int32_t capacity = 0;
+};
+
+template <typename Fill> ListOutcome Outcome(TSortedZip& list, Fill fill) {
+    ListOutcome o;
+    try {
+        fill();
+    } catch (const EListError&) {
+        o.raised = true;
+    }
+    for (int32_t i = 0; i < list.Count(); ++i)
+        o.items.push_back(list.Items(i));
+    o.hasZip64 = list.HasZip64;
+    o.capacity = list.Capacity();
+    return o;
+}
+
+// Every policy and sort mode, entries in four orders, into an empty list and
+// into one that holds some already: the same items in the same order, the
+// same duplicate error, the same HasZip64 and capacity.
+TEST(TSortedZip, AddAllGivesWhatAddOneByOneGives) {
+    const size_t n = 11, orders[][2] = {{1, 0}, {n - 1, n - 1}, {3, 0}, {5, 4}}; // i * a + b mod n
+    for (int bigSizes : {0, 1, 2}) {
+        std::vector<std::unique_ptr<TZipHeaderInfo>> entries;
+        for (const EntryFields& f : TiePool(bigSizes))
+            entries.emplace_back(MakeEntry(f));
+        ASSERT_EQ(n, entries.size());
+        for (TDuplicatePolicy policy : {dupIgnore, dupAccept, dupError}) {
+            for (int mode = ByName; mode <= ByNone; ++mode) {
+                for (const auto& order : orders) {
+                    for (size_t already : {size_t(0), size_t(4)}) {
+                        SCOPED_TRACE(Format("big %d policy %d mode %d order %d*i+%d held %d",
+                                            {bigSizes, int(policy), mode, int(order[0]),
+                                             int(order[1]), int(already)}));
+                        std::vector<TPersistent*> items;
+                        for (size_t i = 0; i < n; ++i)
+                            items.push_back(entries[(i * order[0] + order[1]) % n].get());
+                        TSortedZip one(policy, TZipSortMode(mode)), all(policy, TZipSortMode(mode));
+                        one.OwnsObjects = all.OwnsObjects = false;
+                        const std::vector<TPersistent*> first(items.begin(), items.begin() + ptrdiff_t(already)),
+                            rest(items.begin() + ptrdiff_t(already), items.end());
+                        ListOutcome expected = Outcome(one, [&] {
+                            for (TPersistent* item : items)
+                                one.Add(item);
+                        });
+                        ListOutcome got = Outcome(all, [&] {
+                            for (TPersistent* item : first)
+                                all.Add(item);
+                            all.AddAll(rest);
+                        });
+                        EXPECT_EQ(expected.items, got.items);
+                        EXPECT_EQ(expected.raised, got.raised);
+                        EXPECT_EQ(expected.hasZip64, got.hasZip64);
+                        EXPECT_EQ(expected.capacity, got.capacity);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(CompressionRate, PercentRoundedHalfToEvenAtMost100) {

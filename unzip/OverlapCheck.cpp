@@ -1,0 +1,73 @@
+// Refusing members whose data overlap: many local headers that reach one
+// compressed stream would unpack it once each (a bomb of overlapping members).
+#include "unzip/UnZipper.h"
+
+#include "base/Format.h"
+#include "unzip/Percent.h"
+#include "unzip/ZipFormat.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The bytes a member occupies on its starting part: its local header, then
+// its data (with the encryption header). The data descriptor is left out.
+struct TMemberSpan {
+    uint32_t Disk;
+    int64_t From, To;
+    int32_t Index;
+};
+
+bool StartsFirst(const TMemberSpan& a, const TMemberSpan& b) {
+    return a.Disk != b.Disk ? a.Disk < b.Disk : a.From < b.From;
+}
+
+} // namespace
+
+int64_t TUnZipper::LocalNamesLength(int64_t Offset) {
+    uint8_t lengths[4] = {0, 0, 0, 0};
+    if (Offset < 0)
+        return 0;
+    FArchiveStream->Seek(ClampedSum(Offset, 26), soBeginning);
+    if (FArchiveStream->Read(lengths, 4) != 4)
+        return 0;
+    return int64_t(ZipFormat::Get16(lengths)) + ZipFormat::Get16(lengths + 2);
+}
+
+// Checks the chosen members before any is written. In a single-file archive
+// the spans use the local headers' name and extra lengths, as the extraction
+// does. The parts of a multi-part archive are not opened ahead of the run:
+// there the spans count the fixed 30 bytes of a local header only, which
+// still finds every member that starts inside another one's data.
+void TUnZipper::RefuseOverlappingMembers() {
+    const bool singleFile = FEndCentral.DiskNumber() == 0;
+    std::vector<TMemberSpan> spans;
+    for (int32_t i = 0; i < Count(); ++i) {
+        const TZipHeaderInfo& e = *FSortedView->Entry(i);
+        if (!e.Chosen || e.FileName().empty())
+            continue;
+        const int64_t from = e.RelativeOffset64();
+        const int64_t header = 30 + (singleFile ? LocalNamesLength(from) : 0);
+        const int64_t data = std::max<int64_t>(e.CompressedSize64(), 0);
+        spans.push_back(
+            {e.DiskNumberStart32(), from, ClampedSum(ClampedSum(from, header), data), i});
+    }
+    std::sort(spans.begin(), spans.end(), StartsFirst);
+    size_t reach = 0; // the span reaching furthest on the current part
+    for (size_t k = 1; k < spans.size(); ++k) {
+        if (spans[k].Disk != spans[reach].Disk) {
+            reach = k;
+            continue;
+        }
+        if (spans[k].From < spans[reach].To) {
+            const TZipHeaderInfo& a = *FSortedView->Entry(spans[k].Index);
+            const TZipHeaderInfo& b = *FSortedView->Entry(spans[reach].Index);
+            throw EOverlappingMembers(
+                Format(ZipText::OverlappingMembers,
+                       {a.Directory() + a.FileName(), b.Directory() + b.FileName()}));
+        }
+        if (spans[k].To > spans[reach].To)
+            reach = k;
+    }
+}
