@@ -1,17 +1,9 @@
 #include "base/Strings.h"
 
 #include "base/Os.h"
+#include "base/PathRules.h"
 
 namespace {
-
-bool IsPathDelimiter(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == ':';
-#else
-    // Native paths of the POSIX backend use '/' as well.
-    return c == '\\' || c == ':' || c == '/';
-#endif
-}
 
 size_t NamePartStart(const std::string& path) {
     size_t i = path.size();

@@ -1,8 +1,8 @@
 #include "unzip/BookTrailer.h"
 
 #include "base/Strings.h"
+#include "unzip/ZipFormat.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -86,10 +86,10 @@ int64_t FindBookPayload(TStream& file) {
     // Room for the four signature bytes before the trailer.
     if (offset <= 0 || offset + 4 > size - kTrailerLength)
         return 0;
-    char signature[4];
+    uint8_t signature[4];
     file.SetPosition(offset);
     file.ReadBuffer(signature, 4);
-    return std::memcmp(signature, "PK\3\4", 4) == 0 ? offset : 0;
+    return ZipFormat::Get32(signature) == ZipFormat::LocalSignature ? offset : 0;
 }
 
 void CopyBookPayload(TStream& book, int64_t offset, const std::string& target) {

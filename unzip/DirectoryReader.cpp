@@ -28,12 +28,7 @@ namespace {
 void LoadCommentHere(TZipHeaderInfo& entry, TStream* s) {
     int64_t saved = s->Position();
     s->Seek(entry.CentralExtraLength, soCurrent);
-    std::string text(entry.FileCommentLength, '\0');
-    int32_t got = s->Read(&text[0], int32_t(text.size()));
-    text.resize(size_t(got > 0 ? got : 0));
-    uint16_t length = entry.FileCommentLength;
-    entry.SetFileComment(text);
-    entry.FileCommentLength = length; // loading is no change: the stored length stays
+    entry.SetLoadedComment(ReadStoredComment(s, entry.FileCommentLength));
     s->Seek(saved, soBeginning);
 }
 
@@ -326,17 +321,24 @@ void TUnZipper::ReadMultiPartComment(DirectoryRead& read) {
 
 namespace {
 
+// A self-extracting archive keeps its program in front of the data; the scan
+// for local headers starts behind a program of this size.
+constexpr int64_t SelfExtractorStubSize = 14000;
+// The scan lets the window repaint after each such stretch of bytes.
+constexpr int64_t PumpEveryBytes = 10240;
+
 // Searches forward for a local header signature followed by a plausible
 // version-needed field; the stream then stands after that field.
 bool FindLocalSignature(TStream* s, bool pump) {
-    static const uint8_t sig[4] = {0x50, 0x4B, 0x03, 0x04};
+    uint8_t sig[4];
+    ZipFormat::Put32(sig, ZipFormat::LocalSignature);
     int matched = 0;
     int64_t examined = 0;
     uint8_t b;
     for (;;) {
         if (s->Read(&b, 1) != 1)
             return false;
-        if (pump && ++examined % 10240 == 0)
+        if (pump && ++examined % PumpEveryBytes == 0)
             Os::PumpMessages();
         if (b != sig[matched]) {
             matched = b == sig[0] ? 1 : 0; // the breaking byte may start a new match
@@ -360,8 +362,7 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         return false; // an archive is scanned at most once
     FRebuilt = true;
     FreeCatalogue();
-    // A self-extracting archive keeps its program in front of the data.
-    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? 14000 : 0, soBeginning);
+    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? SelfExtractorStubSize : 0, soBeginning);
     if (!FindLocalSignature(s, DoProcessMessages))
         return false;
     s->Seek(-6, soCurrent);

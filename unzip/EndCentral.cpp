@@ -101,6 +101,14 @@ void TEndCentral::SetComment(const std::string& v) {
     CommentLength = uint16_t(v.size());
 }
 
+void TEndCentral::SetLoadedComment(const std::string& v) {
+    uint16_t length = CommentLength;
+    bool changed = CommentChanged;
+    SetComment(v);
+    CommentLength = length;
+    CommentChanged = changed;
+}
+
 namespace {
 
 template <typename T> std::unique_ptr<T> CopyOf(const std::unique_ptr<T>& p) {

@@ -38,6 +38,9 @@ public:
     bool HasLoadedComment() const { return FComment != nullptr; }
     std::string Comment() const { return FComment ? *FComment : std::string(); }
     void SetComment(const std::string& v); // sets CommentLength
+    // A comment read from the archive: loading is no change, the stored
+    // length and CommentChanged stay.
+    void SetLoadedComment(const std::string& v);
 
     bool HasZip64End() const { return FZip64End != nullptr; }
     bool HasZip64Locator() const { return FZip64Locator != nullptr; }

@@ -19,8 +19,10 @@ namespace {
 // header, in the part that holds that header.
 // Clamped: a hostile Zip64 offset may lie near 2^63, and a seek there fails.
 int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
-    return ClampedSum(e.RelativeOffset64(), 30 + ZipFormat::Get16(LocalHeader + 26) +
-                                                ZipFormat::Get16(LocalHeader + 28));
+    using namespace ZipFormat;
+    return ClampedSum(e.RelativeOffset64(), LocalHeaderSize +
+                                                Get16(LocalHeader + Local::NameLength) +
+                                                Get16(LocalHeader + Local::ExtraLength));
 }
 
 MemberFormat FormatOf(const TZipHeaderInfo& e) {
@@ -50,13 +52,12 @@ void TUnZipper::ExtractMember(int32_t Index) {
     const std::string storedPath = e.Directory() + e.FileName();
 
     if (!e.FileName().empty()) {
-        if (FEndCentral.DiskNumber() != 0 && uint32_t(FCurrentDisk) != e.DiskNumberStart32())
-            OpenPart(int32_t(e.DiskNumberStart32()) + 1);
+        OpenEntryPart(e);
         std::memset(FLocalHeader, 0, sizeof FLocalHeader);
         FArchiveStream->Seek(e.RelativeOffset64(), soBeginning);
         FArchiveStream->Read(FLocalHeader, sizeof FLocalHeader);
-        SkipArchiveBytes(int64_t(ZipFormat::Get16(FLocalHeader + 26)) +
-                         ZipFormat::Get16(FLocalHeader + 28));
+        SkipArchiveBytes(int64_t(ZipFormat::Get16(FLocalHeader + ZipFormat::Local::NameLength)) +
+                         ZipFormat::Get16(FLocalHeader + ZipFormat::Local::ExtraLength));
     }
     std::string folder;
     if (!DestinationFolder(folder)) {
@@ -133,8 +134,7 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
         FPassword = offered;
         // Back to the header, in the part that holds the local header: the
         // header may have run into the next part.
-        if (FEndCentral.DiskNumber() != 0 && uint32_t(FCurrentDisk) != e.DiskNumberStart32())
-            OpenPart(int32_t(e.DiskNumberStart32()) + 1);
+        OpenEntryPart(e);
         FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader), soBeginning);
     }
 }
@@ -184,9 +184,9 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
     try {
         // An encryption header that ran over the end of the part has left the
         // stream at the data, in the next part.
-        if (FEndCentral.DiskNumber() == 0 || uint32_t(FCurrentDisk) == e.DiskNumberStart32())
+        if (OnEntryPart(e))
             FArchiveStream->Seek(
-                ClampedSum(LocalHeaderEnd(e, FLocalHeader), e.IsEncrypted() ? 12 : 0),
+                ClampedSum(LocalHeaderEnd(e, FLocalHeader), e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
                 soBeginning);
         FDecoder->Decode();
         completed = true;

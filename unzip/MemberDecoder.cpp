@@ -4,12 +4,13 @@
 #include "unzip/Crc32.h"
 #include "unzip/Legacy.h"
 #include "unzip/ZipExceptions.h"
+#include "unzip/ZipFormat.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int32_t EncryptionHeaderSize = 12;
+using ZipFormat::EncryptionHeaderSize;
 // How far past the end of its data a decoder may read: the legacy decoders'
 // bit buffers run at most a few bytes ahead of the codes they decode.
 constexpr int64_t ReadAheadLimit = 16;

@@ -46,6 +46,15 @@ TStream* TUnZipper::OpenPart(int32_t N) {
     return FArchiveStream.get();
 }
 
+bool TUnZipper::OnEntryPart(const TZipHeaderInfo& E) const {
+    return FEndCentral.DiskNumber() == 0 || uint32_t(FCurrentDisk) == E.DiskNumberStart32();
+}
+
+void TUnZipper::OpenEntryPart(const TZipHeaderInfo& E) {
+    if (!OnEntryPart(E))
+        OpenPart(int32_t(E.DiskNumberStart32()) + 1);
+}
+
 std::string TUnZipper::SplitPartName(int32_t N) {
     // Parts are only opened while the archive is read or extracted, where the
     // last part has a type of its own.
@@ -55,11 +64,16 @@ std::string TUnZipper::SplitPartName(int32_t N) {
         OnFileNameForSplitPart(this, name, N, type);
         return name;
     }
-    if (BlockMode == bmClassic)
-        return FBaseName + "." + Format("%3.3d", {N});
-    if (type == spLast)
-        return FBaseName + ".zip";
-    return FBaseName + ".zip." + Format("z%2.2d", {N});
+    return DefaultSplitPartName(FBaseName, BlockMode, N, type);
+}
+
+std::string DefaultSplitPartName(const std::string& BaseName, TBlockMode Mode, int32_t N,
+                                 TSplitPartType Type) {
+    if (Mode == bmClassic)
+        return BaseName + "." + Format("%3.3d", {N});
+    if (Type == spLast)
+        return BaseName + ".zip";
+    return BaseName + ".zip." + Format("z%2.2d", {N});
 }
 
 std::string TUnZipper::AskForDisk(int32_t N, const std::string& Name) {

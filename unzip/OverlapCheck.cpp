@@ -29,7 +29,7 @@ int64_t TUnZipper::LocalNamesLength(int64_t Offset) {
     uint8_t lengths[4] = {0, 0, 0, 0};
     if (Offset < 0)
         return 0;
-    FArchiveStream->Seek(ClampedSum(Offset, 26), soBeginning);
+    FArchiveStream->Seek(ClampedSum(Offset, ZipFormat::Local::NameLength), soBeginning);
     if (FArchiveStream->Read(lengths, 4) != 4)
         return 0;
     return int64_t(ZipFormat::Get16(lengths)) + ZipFormat::Get16(lengths + 2);
@@ -48,7 +48,7 @@ void TUnZipper::RefuseOverlappingMembers() {
         if (!e.Chosen || e.FileName().empty())
             continue;
         const int64_t from = e.RelativeOffset64();
-        const int64_t header = 30 + (singleFile ? LocalNamesLength(from) : 0);
+        const int64_t header = ZipFormat::LocalHeaderSize + (singleFile ? LocalNamesLength(from) : 0);
         const int64_t data = std::max<int64_t>(e.CompressedSize64(), 0);
         spans.push_back(
             {e.DiskNumberStart32(), from, ClampedSum(ClampedSum(from, header), data), i});

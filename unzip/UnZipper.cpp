@@ -20,8 +20,8 @@ TUnZipper::~TUnZipper() {
 
 void TUnZipper::Loaded() {
     TComponent::Loaded();
-    FThisVersion = 310;
-    FThisBuild = 1;
+    FThisVersion = ComponentVersion;
+    FThisBuild = ComponentBuild;
     FWorkEntry.OEMConvertMode = OEMConvert;
 }
 
@@ -33,13 +33,8 @@ void TUnZipper::Assign(const TPersistent* Source) {
     }
     // Stored texts only: no reading, no dialogs. A catalogue read from
     // another archive must not serve the new name.
-    if (!AnsiSameText(FZipName, other->FZipName)) {
-        FreeCatalogue();
-        CloseArchiveFile();
-        FEndCentral.Reset();
-        FArchiveDate = 0;
-        FRebuilt = false;
-    }
+    if (!AnsiSameText(FZipName, other->FZipName))
+        ForgetArchive();
     FZipName = other->FZipName;
     ComputeBaseName();
     FDestDir = other->FDestDir;
@@ -91,11 +86,7 @@ void TUnZipper::SetZipName(const std::string& Value) {
     }
     FZipName = name;
     ComputeBaseName();
-    FreeCatalogue();
-    FArchiveDate = 0;
-    FEndCentral.Reset();
-    CloseArchiveFile();
-    FRebuilt = false;
+    ForgetArchive();
 }
 
 // The name up to the first '.' of its file-name part, by the formula the
@@ -181,13 +172,9 @@ void TUnZipper::LoadEntryComment(TZipHeaderInfo& Entry, TStream* Stream) {
         Stream->Seek(int64_t(ZipFormat::Get16(fixed + ZipFormat::Central::NameLength)) +
                          ZipFormat::Get16(fixed + ZipFormat::Central::ExtraLength),
                      soCurrent);
-        text.resize(Entry.FileCommentLength);
-        int32_t got = text.empty() ? 0 : Stream->Read(&text[0], int32_t(text.size()));
-        text.resize(size_t(got > 0 ? got : 0));
+        text = ReadStoredComment(Stream, Entry.FileCommentLength);
     }
-    uint16_t length = Entry.FileCommentLength;
-    Entry.SetFileComment(text);
-    Entry.FileCommentLength = length; // loading is no change: the stored length stays
+    Entry.SetLoadedComment(text);
     Stream->Seek(saved, soBeginning);
 }
 
@@ -210,14 +197,7 @@ void TUnZipper::SetArchiveComment(const std::string& Value) {
 void TUnZipper::LoadArchiveComment(TStream* Stream) {
     int64_t saved = Stream->Position();
     Stream->Seek(FEndCentral.CommentPosition, soBeginning);
-    std::string text(FEndCentral.CommentLength, '\0');
-    int32_t got = text.empty() ? 0 : Stream->Read(&text[0], int32_t(text.size()));
-    text.resize(size_t(got > 0 ? got : 0));
-    uint16_t length = FEndCentral.CommentLength;
-    bool changed = FEndCentral.CommentChanged;
-    FEndCentral.SetComment(text);
-    FEndCentral.CommentLength = length;
-    FEndCentral.CommentChanged = changed;
+    FEndCentral.SetLoadedComment(ReadStoredComment(Stream, FEndCentral.CommentLength));
     Stream->Seek(saved, soBeginning);
 }
 
@@ -243,12 +223,18 @@ void TUnZipper::FreeCatalogue() {
     FCatalogue.reset();
 }
 
-void TUnZipper::CloseArchive() {
+// What was read from an archive: its file, catalogue, end record, the
+// rebuild mark and its date. A new name is read afresh.
+void TUnZipper::ForgetArchive() {
     CloseArchiveFile();
     FreeCatalogue();
     FEndCentral.Reset();
     FRebuilt = false;
     FArchiveDate = 0;
+}
+
+void TUnZipper::CloseArchive() {
+    ForgetArchive();
     FDiskCount = 1;
     FPartMode = pmSingle;
     FZipName.clear();

@@ -15,6 +15,7 @@
 #include "unzip/MemberDecoder.h"
 #include "unzip/SortedZip.h"
 #include "unzip/ZipExceptions.h"
+#include "unzip/ZipFormat.h"
 #include "unzip/ZipHeaderInfo.h"
 #include "unzip/ZipTypes.h"
 
@@ -52,6 +53,12 @@ using TDecryptEvent = std::function<void(TUnZipper* Sender, uint8_t* Buffer, int
                                          const std::string& Password)>;
 using TFileNameForSplitPartEvent = std::function<void(
     TUnZipper* Sender, std::string& FName, int32_t PartNum, TSplitPartType SplitType)>;
+// The name the reader gives part N of a split set built from BaseName: with
+// bmClassic BASE.001, BASE.002, ...; else BASE.zip.z01, ... and BASE.zip for
+// the last. What a split-part handler starts from.
+std::string DefaultSplitPartName(const std::string& BaseName, TBlockMode Mode, int32_t N,
+                                 TSplitPartType Type);
+
 using THandleMessageEvent =
     std::function<void(TUnZipper* Sender, int32_t MessageID, const std::string& Msg1,
                        const std::string& Msg2, uint32_t Flags, int32_t& Return)>;
@@ -59,6 +66,9 @@ using THandleMessageEvent =
 class TUnZipper : public TComponent {
 public:
     static constexpr int32_t BufferSize = 8192;
+    // The component's version and build stamps (ThisVersion, ThisBuild).
+    static constexpr int32_t ComponentVersion = 310;
+    static constexpr int32_t ComponentBuild = 1;
 
     explicit TUnZipper(TComponent* AOwner);
     ~TUnZipper() override;
@@ -68,9 +78,9 @@ public:
 
     // --- published properties -------------------------------------------------
     int32_t ThisVersion() const { return FThisVersion; }
-    void SetThisVersion(int32_t) { FThisVersion = 310; } // a stamp: writing has no effect
+    void SetThisVersion(int32_t) { FThisVersion = ComponentVersion; } // a stamp: writing has no effect
     int32_t ThisBuild() const { return FThisBuild; }
-    void SetThisBuild(int32_t) { FThisBuild = 1; }
+    void SetThisBuild(int32_t) { FThisBuild = ComponentBuild; }
     const std::string& ZipName() const { return FZipName; }
     // Same name (any letter case): nothing happens. "...?" asks for the file.
     // Another name drops the catalogue and closes the file.
@@ -162,6 +172,10 @@ protected:
     uint32_t ArchiveFileDate() const;
     // Multi-part archives: closes the current part, opens part N (from 1).
     TStream* OpenPart(int32_t N);
+    // Whether the part open is the one holding the entry's local header
+    // (always so in a single-file archive); opening that part when not.
+    bool OnEntryPart(const TZipHeaderInfo& E) const;
+    void OpenEntryPart(const TZipHeaderInfo& E);
     std::string SplitPartName(int32_t N);
     std::string AskForDisk(int32_t N, const std::string& Name);
     bool DiskLabelMatches(int32_t N) const;
@@ -203,6 +217,7 @@ private:
     struct DirectoryRead;
     struct DecoderPort; // the archive, the output file and the events as the decoder sees them
     void FreeCatalogue();
+    void ForgetArchive();
     void CheckIndex(int32_t Index) const;
     void ComputeBaseName();
     void LoadEntryComment(TZipHeaderInfo& Entry, TStream* Stream);
@@ -219,8 +234,8 @@ private:
     void MergeRebuiltEntry(DirectoryRead& Read, TZipHeaderInfo* N);
     void RecoverByRebuild(DirectoryRead& Read);
 
-    int32_t FThisVersion = 310;
-    int32_t FThisBuild = 1;
+    int32_t FThisVersion = ComponentVersion;
+    int32_t FThisBuild = ComponentBuild;
     std::string FZipName;
     std::string FDestDir;
     std::string FRootDir;
@@ -260,5 +275,5 @@ private:
     std::unique_ptr<TMemberDecoder> FDecoder; // owns the run's buffers
     TLFNFileStream* FOutput = nullptr;        // the member's file while it is decoded
     std::unique_ptr<TZipHeaderInfo> FCurrentEntry; // the member being extracted
-    uint8_t FLocalHeader[30] = {};
+    uint8_t FLocalHeader[ZipFormat::LocalHeaderSize] = {};
 };

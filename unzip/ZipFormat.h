@@ -12,6 +12,7 @@ namespace ZipFormat {
 constexpr uint32_t CentralSignature = 0x02014B50;
 constexpr uint32_t LocalSignature = 0x04034B50;
 constexpr uint32_t EndSignature = 0x06054B50;
+constexpr uint32_t DataDescriptorSignature = 0x08074B50;
 constexpr uint32_t Zip64EndSignature = 0x06064B50;
 constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 
@@ -24,6 +25,8 @@ constexpr int Zip64EndReadSize = 56;
 constexpr int Zip64InfoSize = 32;
 constexpr int MaxCommentLength = 65535;
 constexpr int EndSearchSize = EndRecordSize + MaxCommentLength; // 65557
+// The traditional cipher's header in front of an encrypted member's data.
+constexpr int EncryptionHeaderSize = 12;
 
 // Local file header field offsets.
 namespace Local {

@@ -107,6 +107,19 @@ void TZipHeaderInfo::SetFileComment(const std::string& v) {
     FileCommentLength = uint16_t(v.size());
 }
 
+void TZipHeaderInfo::SetLoadedComment(const std::string& v) {
+    uint16_t length = FileCommentLength;
+    SetFileComment(v);
+    FileCommentLength = length;
+}
+
+std::string ReadStoredComment(TStream* Stream, uint16_t Length) {
+    std::string text(Length, '\0');
+    int32_t got = text.empty() ? 0 : Stream->Read(&text[0], int32_t(text.size()));
+    text.resize(size_t(got > 0 ? got : 0));
+    return text;
+}
+
 void TZipHeaderInfo::Assign(const TPersistent* Source) {
     auto src = dynamic_cast<const TZipHeaderInfo*>(Source);
     if (!src) {

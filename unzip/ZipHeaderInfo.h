@@ -18,6 +18,10 @@
 // needs no change comes back unchanged.
 uint32_t SanitizeDosDateTime(uint32_t Value);
 
+// A comment as stored: up to Length bytes read at the stream's position; a
+// short read keeps what came.
+std::string ReadStoredComment(TStream* Stream, uint16_t Length);
+
 // The next-part hook of multi-part reading: opens the next part and returns
 // the stream to go on reading from (null when there is none).
 using TNextPartFunc = std::function<TStream*()>;
@@ -64,6 +68,9 @@ public:
     bool HasLoadedComment() const { return FFileComment != nullptr; }
     std::string FileComment() const { return FFileComment ? *FFileComment : std::string(); }
     void SetFileComment(const std::string& v); // sets FileCommentLength
+    // A comment read from the archive: loading is no change, the stored
+    // length stays.
+    void SetLoadedComment(const std::string& v);
 
     bool HasZip64Info() const { return FZip64Info != nullptr; }
     const uint8_t* Zip64Info() const { return FZip64Info ? FZip64Info->data() : nullptr; }

@@ -230,7 +230,7 @@ TEST(QbPublishWriterParts, DeflaterOutputInflatesBackWithZlib) {
 
 TEST(QbPublishWriterParts, EndRecordFieldsStandWhereTheFormatPutsThem) {
     std::string end = EncodeEndRecord(0x0102, 0x03040506, 0x0708090A);
-    ASSERT_EQ(size_t(kEndRecordSize), end.size());
+    ASSERT_EQ(size_t(ZipFormat::EndRecordSize), end.size());
     EXPECT_EQ(std::string("PK\5\6\0\0\0\0\2\1\2\1\6\5\4\3\x0A\x09\x08\x07\0\0", 22), end);
 }
 
@@ -243,9 +243,9 @@ TEST(QbPublishWriterParts, LocalHeaderCarriesTheFieldsAndTheName) {
     m.compressedSize = 5;
     m.uncompressedSize = 6;
     std::string h = EncodeLocalHeader(m);
-    ASSERT_EQ(size_t(kLocalHeaderSize) + 7, h.size());
+    ASSERT_EQ(size_t(ZipFormat::LocalHeaderSize) + 7, h.size());
     EXPECT_EQ(std::string("PK\3\4\x14\0\2\0\x08\0\x44\x33\x22\x11", 14), h.substr(0, 14));
-    EXPECT_EQ(EncodeCrcAndSizes(m), h.substr(kLocalCrcAt, 12));
+    EXPECT_EQ(EncodeCrcAndSizes(m), h.substr(ZipFormat::Local::Crc, 12));
     EXPECT_EQ(std::string("\xD4\xC3\xB2\xA1\5\0\0\0\6\0\0\0\7\0\0\0a/b.txt", 23), h.substr(14));
 }
 

@@ -10,6 +10,7 @@
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
+#include "unzip/ZipFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,13 +18,7 @@
 
 namespace {
 
-constexpr int kLocalHeaderLength = 30;
-constexpr int kLocalNameLengthAt = 26;
 constexpr int64_t kMax32 = 0xFFFFFFFE;
-
-uint16_t Get16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 std::string TempBase(const std::string& tempFolder, const std::string& name) {
     std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
@@ -34,14 +29,14 @@ std::string TempBase(const std::string& tempFolder, const std::string& name) {
 
 // The member's data as its local header places it, and its name as stored.
 BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeaderInfo& e) {
-    uint8_t header[kLocalHeaderLength];
+    uint8_t header[ZipFormat::LocalHeaderSize];
     int64_t at = e.RelativeOffset64();
     payload.SetPosition(at);
-    payload.ReadBuffer(header, kLocalHeaderLength);
-    if (std::memcmp(header, "PK\3\4", 4) != 0)
+    payload.ReadBuffer(header, ZipFormat::LocalHeaderSize);
+    if (ZipFormat::Get32(header) != ZipFormat::LocalSignature)
         throw EPublishError("the book in " + path + " is damaged: no local header at offset " +
                             std::to_string(at));
-    std::string name(Get16(header + kLocalNameLengthAt), '\0');
+    std::string name(ZipFormat::Get16(header + ZipFormat::Local::NameLength), '\0');
     payload.ReadBuffer(&name[0], int32_t(name.size()));
     if (e.CompressedSize64() > kMax32 || e.UncompressedSize64() > kMax32)
         throw EPublishError("the book in " + path + " has a member of 4 GiB or more: " + name);
@@ -54,7 +49,7 @@ BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeade
     data->compressedSize = uint32_t(e.CompressedSize64());
     data->uncompressedSize = uint32_t(e.UncompressedSize64());
     data->dataOffset =
-        at + kLocalHeaderLength + name.size() + Get16(header + kLocalNameLengthAt + 2);
+        at + ZipFormat::LocalHeaderSize + name.size() + ZipFormat::Get16(header + ZipFormat::Local::ExtraLength);
     return BookFile{name, "", e.ModDateTime, e.ExternalAttributes, data};
 }
 

@@ -99,7 +99,7 @@ PublishResult Publish(const PublishRequest& r) {
     if (!r.webPlayer.empty())
         AddWebPlayer(files, r.webPlayer);
     // The smallest payload is an end record: a huge player is refused before any copying.
-    CheckBookSize(imageLength + kEndRecordSize + kTrailerLength, r.maxBookSize);
+    CheckBookSize(imageLength + ZipFormat::EndRecordSize + kTrailerLength, r.maxBookSize);
 
     PublishResult result;
     TTempFile temp(TTempFile::FreeName(r.output, ".tmp"));

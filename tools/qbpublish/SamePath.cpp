@@ -1,7 +1,7 @@
 #include "SamePath.h"
 
 #include "base/Os.h"
-#include "base/Strings.h"
+#include "base/PathRules.h"
 
 #include <vector>
 
@@ -43,9 +43,5 @@ std::string NormalizedPath(const std::string& path) {
 }
 
 bool SameFilePath(const std::string& a, const std::string& b) {
-#ifdef _WIN32
-    return AnsiSameText(NormalizedPath(a), NormalizedPath(b));
-#else
-    return NormalizedPath(a) == NormalizedPath(b);
-#endif
+    return SamePathText(NormalizedPath(a), NormalizedPath(b));
 }

@@ -22,8 +22,15 @@ std::string EncodeCrcAndSizes(const MemberRecord& m) {
     return out;
 }
 
+std::string EncodeDataDescriptor(const MemberRecord& m) {
+    std::string out;
+    Put32(out, ZipFormat::DataDescriptorSignature);
+    return out + EncodeCrcAndSizes(m);
+}
+
 std::string EncodeLocalHeader(const MemberRecord& m) {
-    std::string out("PK\3\4", 4);
+    std::string out;
+    Put32(out, ZipFormat::LocalSignature);
     Put16(out, m.versionNeeded);
     Put16(out, m.flags);
     Put16(out, m.method);
@@ -35,7 +42,8 @@ std::string EncodeLocalHeader(const MemberRecord& m) {
 }
 
 std::string EncodeCentralRecord(const MemberRecord& m) {
-    std::string out("PK\1\2", 4);
+    std::string out;
+    Put32(out, ZipFormat::CentralSignature);
     Put16(out, m.versionMadeBy);
     Put16(out, m.versionNeeded);
     Put16(out, m.flags);
@@ -53,7 +61,8 @@ std::string EncodeCentralRecord(const MemberRecord& m) {
 }
 
 std::string EncodeEndRecord(uint16_t entries, uint32_t directorySize, uint32_t directoryOffset) {
-    std::string out("PK\5\6", 4);
+    std::string out;
+    Put32(out, ZipFormat::EndSignature);
     Put16(out, 0); // this disk
     Put16(out, 0); // disk of the central directory
     Put16(out, entries);

@@ -1,7 +1,10 @@
 // The three ZIP records the writer produces, encoded little-endian exactly as
 // the format lays them out: local file header, central directory record and
-// end of central directory record. No extra fields, no comments.
+// end of central directory record. No extra fields, no comments. Signatures,
+// sizes and offsets are the reader's (unzip/ZipFormat.h).
 #pragma once
+
+#include "unzip/ZipFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -21,13 +24,11 @@ struct MemberRecord {
     uint32_t localHeaderOffset = 0; // from the payload's first byte
 };
 
-constexpr int kLocalHeaderSize = 30;
-constexpr int kLocalCrcAt = 14; // CRC, then compressed and uncompressed size
-constexpr int kCentralRecordSize = 46;
-constexpr int kEndRecordSize = 22;
-
 std::string EncodeLocalHeader(const MemberRecord& m);
 std::string EncodeCentralRecord(const MemberRecord& m);
-// The CRC and the two sizes, as they stand at kLocalCrcAt of the local header.
+// The CRC and the two sizes, as they stand at ZipFormat::Local::Crc of the
+// local header.
 std::string EncodeCrcAndSizes(const MemberRecord& m);
+// The signed data descriptor: its signature, the CRC and the two sizes.
+std::string EncodeDataDescriptor(const MemberRecord& m);
 std::string EncodeEndRecord(uint16_t entries, uint32_t directorySize, uint32_t directoryOffset);

@@ -11,7 +11,6 @@ namespace {
 constexpr int32_t kReadChunk = 65536;
 constexpr size_t kMaxMembers = 0xFFFF;
 constexpr uint16_t kFlagMaximumCompression = 0x0002; // bits 1-2 of deflate: level 9
-constexpr uint16_t kFlagDataDescriptor = 0x0008;     // CRC and sizes also follow the data
 // All ones in a size or offset field means "see the Zip64 block", which this
 // writer never makes, so the largest usable value is one less.
 constexpr int64_t kMax32 = 0xFFFFFFFE;
@@ -78,8 +77,8 @@ const MemberRecord& TZipWriter::AddCopiedMember(const std::string& name, uint32_
         FOut.WriteBuffer(buffer.data(), n);
         left -= n;
     }
-    if (m.flags & kFlagDataDescriptor) {
-        std::string descriptor = std::string("PK\7\x08", 4) + EncodeCrcAndSizes(m);
+    if (m.flags & ZipFormat::FlagDataDescriptor) { // CRC and sizes also follow the data
+        std::string descriptor = EncodeDataDescriptor(m);
         FOut.WriteBuffer(descriptor.data(), int32_t(descriptor.size()));
     }
     Offset32(FOut.Position()); // the member's end must still be addressable
@@ -108,7 +107,7 @@ void TZipWriter::DeflateData(TStream& source, MemberRecord& m) {
 void TZipWriter::PatchLocalHeader(int64_t headerAt, const MemberRecord& m) {
     int64_t end = FOut.Position();
     std::string fields = EncodeCrcAndSizes(m);
-    FOut.SetPosition(headerAt + kLocalCrcAt);
+    FOut.SetPosition(headerAt + ZipFormat::Local::Crc);
     FOut.WriteBuffer(fields.data(), int32_t(fields.size()));
     FOut.SetPosition(end);
 }

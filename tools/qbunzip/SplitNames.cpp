@@ -5,17 +5,6 @@
 #include "base/Strings.h"
 #include "unzip/UnZipper.h"
 
-// With a handler installed the reader no longer names parts itself, so the
-// handler repeats its naming first.
-std::string DefaultPartName(const std::string& base, TBlockMode mode, int32_t part,
-                            TSplitPartType type) {
-    if (mode == bmClassic)
-        return base + "." + Format("%3.3d", {part});
-    if (type == spLast)
-        return base + ".zip";
-    return base + ".zip." + Format("z%2.2d", {part});
-}
-
 // Built from the whole name, not from the base name, which ends at the first
 // '.' and would lose the rest of a name such as my.book.zip.
 std::string ZipSplitPartName(const std::string& archive, int32_t part, TSplitPartType type) {
@@ -27,7 +16,8 @@ std::string ZipSplitPartName(const std::string& archive, int32_t part, TSplitPar
 void UseSplitPartNames(TUnZipper& zip, const std::string& archive) {
     zip.OnFileNameForSplitPart = [archive](TUnZipper* sender, std::string& name, int32_t part,
                                            TSplitPartType type) {
-        std::string own = DefaultPartName(name, sender->BlockMode, part, type);
+        // With a handler installed the reader no longer names parts itself.
+        std::string own = DefaultSplitPartName(name, sender->BlockMode, part, type);
         std::string other = ZipSplitPartName(archive, part, type);
         // A missing file keeps the reader's name, so that the error names it.
         name = !Os::FileExists(own) && Os::FileExists(other) ? other : own;

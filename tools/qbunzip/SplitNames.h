@@ -11,10 +11,6 @@
 
 class TUnZipper;
 
-// The reader's default naming: base.001 (classic); base.zip.z01 and, for
-// the last part, base.zip (standard).
-std::string DefaultPartName(const std::string& base, TBlockMode mode, int32_t part,
-                            TSplitPartType type);
 // What zip -s calls part N of the set whose last part is archive: the
 // archive's extension replaced by .z01, .z02, ...; the last part is the archive.
 std::string ZipSplitPartName(const std::string& archive, int32_t part, TSplitPartType type);
