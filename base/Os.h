@@ -74,7 +74,10 @@ int32_t FileWrite(FileHandle h, const void* buffer, int32_t count); // -1 on fai
 int64_t FileSeek(FileHandle h, int64_t offset, int origin);         // -1 on failure
 bool FileTruncate(FileHandle h); // the file ends at the current position
 bool FileFlush(FileHandle h);    // commit to disk (FlushFileBuffers)
-void FileClose(FileHandle h);
+// The handle is gone either way; false (LastError set) when the system
+// reports a failure, which may mean written data did not reach the file.
+// InvalidHandle is closed without failure.
+bool FileClose(FileHandle h);
 
 // Last-write time of an open file as a local MS-DOS date/time; 0xFFFFFFFF on failure.
 uint32_t FileGetDate(FileHandle h);
@@ -237,6 +240,7 @@ struct FileFaults {
     std::function<uint32_t(FileHandle h)> read;            // FileRead
     std::function<uint32_t(FileHandle h)> setDate;         // FileSetDate
     std::function<uint32_t(const std::string& path)> setAttr; // FileSetAttr
+    std::function<uint32_t(FileHandle h)> close; // FileClose: closes, then reports the code
     // FileWrite: how many of the count bytes reach the file, reported as the
     // call's result (fewer is a short write); -1 fails it with errDiskFull.
     std::function<int32_t(FileHandle h, int32_t count)> write;

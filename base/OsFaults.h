@@ -11,6 +11,7 @@ bool OpenFails(const std::string& path);
 bool ReadFails(FileHandle h);
 bool SetDateFails(FileHandle h);
 bool SetAttrFails(const std::string& path);
+bool CloseFails(FileHandle h);
 // The bytes of count the write may pass on; -1 when it must fail.
 int32_t WritableCount(FileHandle h, int32_t count);
 

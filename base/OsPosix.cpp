@@ -277,9 +277,12 @@ bool FileTruncate(FileHandle h) {
 
 bool FileFlush(FileHandle h) { return fsync(int(h)) == 0 || Fail(); }
 
-void FileClose(FileHandle h) {
-    if (h != InvalidHandle)
-        close(int(h));
+bool FileClose(FileHandle h) {
+    if (h == InvalidHandle)
+        return true;
+    if (close(int(h)) != 0)
+        return Fail();
+    return !Faults::CloseFails(h);
 }
 
 uint32_t FileGetDate(FileHandle h) {

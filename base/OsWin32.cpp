@@ -171,9 +171,12 @@ bool FileTruncate(FileHandle h) { return SetEndOfFile(ToHandle(h)) != 0; }
 
 bool FileFlush(FileHandle h) { return FlushFileBuffers(ToHandle(h)) != 0; }
 
-void FileClose(FileHandle h) {
-    if (h != InvalidHandle)
-        CloseHandle(ToHandle(h));
+bool FileClose(FileHandle h) {
+    if (h == InvalidHandle)
+        return true;
+    if (!CloseHandle(ToHandle(h)))
+        return false;
+    return !Faults::CloseFails(h);
 }
 
 uint32_t FileGetDate(FileHandle h) {

@@ -53,7 +53,11 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     }
 }
 
-TFileStream::~TFileStream() {
-    if (FHandle != Os::InvalidHandle)
-        Os::FileClose(FHandle);
+TFileStream::~TFileStream() { Os::FileClose(FHandle); }
+
+void TFileStream::Close() {
+    Os::FileHandle h = FHandle;
+    FHandle = Os::InvalidHandle;
+    if (!Os::FileClose(h))
+        throw EInOutError(int(Os::LastError()));
 }

@@ -56,6 +56,10 @@ public:
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
     const std::string& FileName() const { return FFileName; }
+    // Closes the file now, where the destructor would close it silently;
+    // raises EInOutError with the system's code when the close fails, which
+    // may mean written data did not reach the file.
+    void Close();
 
 private:
     std::string FFileName;

@@ -129,11 +129,8 @@ void TApplication::HandleException(std::exception_ptr Error) {
 }
 
 void TApplication::ShowException(const std::string& Message) {
-    HWND owner = FHandle;
-    if (FMainForm && FMainForm->HandleAllocated() && IsWindowVisible(FMainForm->Handle()))
-        owner = FMainForm->Handle();
     TTaskWindowsDisabler disabled;
-    ShowMessageBox(owner, DefaultErrorText(Message), FTitle, MB_OK | MB_ICONERROR);
+    ShowMessageBox(FHandle, DefaultErrorText(Message), FTitle, MB_OK | MB_ICONERROR);
 }
 
 void HandleGuiException(std::exception_ptr Error) noexcept {

@@ -80,8 +80,8 @@ bool TFlashHost::LoadPlayer() {
 }
 
 void TFlashHost::ActivatePlayer() {
-    FSite = new TFlashSite(Handle());
-    FObject->SetClientSite(FSite);
+    FSite = TFlashSite::Create(Handle());
+    FObject->SetClientSite(FSite.Get());
     TComPtr<IPersistStreamInit> persist;
     if (SUCCEEDED(FObject->QueryInterface(IID_IPersistStreamInit, persist.ReceiveVoid())))
         persist->InitNew();
@@ -90,7 +90,7 @@ void TFlashHost::ActivatePlayer() {
         PassMovie();
     RECT r;
     GetClientRect(Handle(), &r);
-    if (FAILED(FObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, FSite, 0, Handle(), &r)))
+    if (FAILED(FObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, FSite.Get(), 0, Handle(), &r)))
         throw EOleError("OLE control activation failed");
     if (FAILED(FObject->QueryInterface(IID_IOleInPlaceObject, FInPlace.ReceiveVoid())) ||
         FAILED(FInPlace->GetWindow(&FPlayerWindow)) || !FPlayerWindow) {
@@ -124,9 +124,7 @@ void TFlashHost::ReleasePlayer() {
     }
     FDispatch.Reset();
     FObject.Reset();
-    if (FSite)
-        FSite->Release();
-    FSite = nullptr;
+    FSite.Reset();
     FPlayerWindow = nullptr;
 }
 

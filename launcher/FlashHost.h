@@ -60,6 +60,6 @@ class TFlashHost : public TWinControl {
     TComPtr<IOleObject> FObject;
     TComPtr<IDispatch> FDispatch;
     TComPtr<IOleInPlaceObject> FInPlace;
-    TFlashSite* FSite = nullptr;
+    TComPtr<TFlashSite> FSite;
     HWND FPlayerWindow = nullptr;
 };

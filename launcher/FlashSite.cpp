@@ -2,6 +2,10 @@
 
 // --- the frame ---------------------------------------------------------------------
 
+TComPtr<TFlashFrame> TFlashFrame::Create(HWND frame) {
+    return TComPtr<TFlashFrame>::Adopt(new TFlashFrame(frame));
+}
+
 HRESULT STDMETHODCALLTYPE TFlashFrame::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
@@ -31,12 +35,12 @@ HRESULT STDMETHODCALLTYPE TFlashFrame::GetWindow(HWND* phwnd) {
 
 // --- the site ----------------------------------------------------------------------
 
-TFlashSite::TFlashSite(HWND host)
-    : FHost(host), FFrame(new TFlashFrame(GetAncestor(host, GA_ROOT))) {}
-
-TFlashSite::~TFlashSite() {
-    FFrame->Release();
+TComPtr<TFlashSite> TFlashSite::Create(HWND host) {
+    return TComPtr<TFlashSite>::Adopt(new TFlashSite(host));
 }
+
+TFlashSite::TFlashSite(HWND host)
+    : FHost(host), FFrame(TFlashFrame::Create(GetAncestor(host, GA_ROOT))) {}
 
 HRESULT STDMETHODCALLTYPE TFlashSite::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
@@ -86,7 +90,7 @@ HRESULT STDMETHODCALLTYPE TFlashSite::GetWindowContext(IOleInPlaceFrame** ppFram
     if (!ppFrame || !ppDoc || !lprcPosRect || !lprcClipRect || !lpFrameInfo)
         return E_POINTER;
     FFrame->AddRef();
-    *ppFrame = FFrame;
+    *ppFrame = FFrame.Get();
     *ppDoc = nullptr; // no document window between frame and site
     GetClientRect(FHost, lprcPosRect);
     *lprcClipRect = *lprcPosRect;

@@ -8,10 +8,12 @@
 
 #include <ole2.h>
 
-// Reference-counted; created with one reference for its creator.
+#include "launcher/OleDispatch.h"
+
+// Reference-counted: made by Create, whose pointer holds the first reference.
 class TFlashFrame : public IOleInPlaceFrame {
   public:
-    explicit TFlashFrame(HWND frame) : FFrame(frame) {}
+    static TComPtr<TFlashFrame> Create(HWND frame);
     virtual ~TFlashFrame() = default;
 
     // IUnknown
@@ -39,14 +41,16 @@ class TFlashFrame : public IOleInPlaceFrame {
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
   private:
+    explicit TFlashFrame(HWND frame) : FFrame(frame) {}
     ULONG FRefs = 1;
     HWND FFrame;
 };
 
+// Reference-counted like the frame.
 class TFlashSite : public IOleClientSite, public IOleInPlaceSite {
   public:
-    explicit TFlashSite(HWND host);
-    virtual ~TFlashSite();
+    static TComPtr<TFlashSite> Create(HWND host);
+    virtual ~TFlashSite() = default;
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
@@ -79,7 +83,8 @@ class TFlashSite : public IOleClientSite, public IOleInPlaceSite {
     HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
 
   private:
+    explicit TFlashSite(HWND host);
     ULONG FRefs = 1;
     HWND FHost;
-    TFlashFrame* FFrame;
+    TComPtr<TFlashFrame> FFrame;
 };

@@ -14,13 +14,28 @@
 
 QB_DECLARE_EXCEPTION(EOleError, Exception)
 
-// Holds one reference; Release on destruction. Never throws.
+// Holds one reference; Release on destruction. Moved, never copied. Never throws.
 template <typename T> class TComPtr {
   public:
     TComPtr() = default;
     ~TComPtr() { Reset(); }
     TComPtr(const TComPtr&) = delete;
     TComPtr& operator=(const TComPtr&) = delete;
+    TComPtr(TComPtr&& other) noexcept : FPtr(other.FPtr) { other.FPtr = nullptr; }
+    TComPtr& operator=(TComPtr&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            FPtr = other.FPtr;
+            other.FPtr = nullptr;
+        }
+        return *this;
+    }
+    // Takes over the reference an object of ours is created with.
+    static TComPtr Adopt(T* created) {
+        TComPtr p;
+        p.FPtr = created;
+        return p;
+    }
     T* Get() const { return FPtr; }
     T* operator->() const { return FPtr; }
     explicit operator bool() const { return FPtr != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Os.h"
+#include "base/OwnedFile.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
 #include "launcher/WorkFolder.h"
@@ -12,33 +13,30 @@ constexpr int32_t kTrailerSize = kTrailerLength;
 constexpr int32_t kCopyBufferSize = 8192;
 
 // An open file of the runtime: every failure raises EInOutError with the
-// system's code; a short read raises code 100. The destructor closes.
+// system's code, a failing Close included; a short read raises code 100. The
+// destructor closes a file still open without a word: it runs after a
+// failure, which is the one reported.
 class TRuntimeFile {
   public:
-    TRuntimeFile() = default;
-    ~TRuntimeFile() { Close(); }
-    TRuntimeFile(const TRuntimeFile&) = delete;
-    TRuntimeFile& operator=(const TRuntimeFile&) = delete;
-
-    void OpenRead(const std::string& path) { Check(FHandle = Os::FileOpen(path, Os::fmOpenRead)); }
+    void OpenRead(const std::string& path) { Open(Os::FileOpen(path, Os::fmOpenRead)); }
     // Fails when anything, a link included, stands at path.
-    void CreateNew(const std::string& path) { Check(FHandle = Os::FileCreateNew(path)); }
+    void CreateNew(const std::string& path) { Open(Os::FileCreateNew(path)); }
     void Close() {
-        Os::FileClose(FHandle);
-        FHandle = Os::InvalidHandle;
+        if (!FFile.Close())
+            throw EInOutError(int(Os::LastError()));
     }
     // Sizes and positions are signed 32-bit counts, as the runtime keeps them.
     int32_t Size() {
         int32_t pos = Position();
-        int32_t end = int32_t(Checked(Os::FileSeek(FHandle, 0, 2)));
+        int32_t end = int32_t(Checked(Os::FileSeek(FFile.Get(), 0, 2)));
         Seek(pos);
         return end;
     }
-    int32_t Position() { return int32_t(Checked(Os::FileSeek(FHandle, 0, 1))); }
-    void Seek(int32_t pos) { Checked(Os::FileSeek(FHandle, pos, 0)); }
+    int32_t Position() { return int32_t(Checked(Os::FileSeek(FFile.Get(), 0, 1))); }
+    void Seek(int32_t pos) { Checked(Os::FileSeek(FFile.Get(), pos, 0)); }
     bool Eof() { return Position() >= Size(); }
     int32_t Read(void* buffer, int32_t count) {
-        int32_t n = Os::FileRead(FHandle, buffer, count);
+        int32_t n = Os::FileRead(FFile.Get(), buffer, count);
         if (n < 0)
             throw EInOutError(int(Os::LastError()));
         return n;
@@ -48,18 +46,19 @@ class TRuntimeFile {
             throw EInOutError(100);
     }
     void Write(const void* buffer, int32_t count) {
-        if (count > 0 && Os::FileWrite(FHandle, buffer, count) < 0)
+        if (count > 0 && Os::FileWrite(FFile.Get(), buffer, count) < 0)
             throw EInOutError(int(Os::LastError()));
     }
     void Truncate() {
-        if (!Os::FileTruncate(FHandle))
+        if (!Os::FileTruncate(FFile.Get()))
             throw EInOutError(int(Os::LastError()));
     }
 
   private:
-    static void Check(Os::FileHandle h) {
+    void Open(Os::FileHandle h) {
         if (h == Os::InvalidHandle)
             throw EInOutError(int(Os::LastError()));
+        FFile = Os::OwnedFile(h);
     }
     int64_t Checked(int64_t r) {
         if (r < 0)
@@ -67,7 +66,7 @@ class TRuntimeFile {
         return r;
     }
 
-    Os::FileHandle FHandle = Os::InvalidHandle;
+    Os::OwnedFile FFile;
 };
 
 } // namespace

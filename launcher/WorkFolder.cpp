@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Os.h"
+#include "base/OwnedFile.h"
 #include "base/Strings.h"
 
 #include <vector>
@@ -68,11 +69,10 @@ void ClearRealFolder(const std::string& Path) {
 } // namespace
 
 int64_t GetArchiveSize(const std::string& FileName) {
-    Os::FileHandle h = Os::FileOpen(FileName, Os::fmOpenRead);
-    if (h == Os::InvalidHandle)
+    Os::OwnedFile file(Os::FileOpen(FileName, Os::fmOpenRead));
+    if (!file.IsOpen())
         return 0xFFFFFFFFll;
-    int64_t size = Os::FileSeek(h, 0, 2);
-    Os::FileClose(h);
+    int64_t size = Os::FileSeek(file.Get(), 0, 2);
     // A failing size query reports all 32 bits set, as an unopenable file does.
     return size < 0 ? 0xFFFFFFFFll : int64_t(uint32_t(size));
 }

@@ -103,4 +103,5 @@ void CopyBookPayload(TStream& book, int64_t offset, const std::string& target) {
         out.WriteBuffer(buffer.data(), n);
         remaining -= n;
     }
+    out.Close(); // a failing close may have lost what was written
 }

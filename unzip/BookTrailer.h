@@ -28,5 +28,6 @@ int32_t TrailerOffset(const std::string& trailer);
 int64_t FindBookPayload(TStream& file);
 
 // Copies the payload (from offset up to the trailer) into a new file target.
-// Raises the stream errors of either file.
+// Raises the stream errors of either file, and EInOutError when closing the
+// copy fails.
 void CopyBookPayload(TStream& book, int64_t offset, const std::string& target);

@@ -130,6 +130,17 @@ TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
     EXPECT_EQ("someone else's", ReadFileBytes(dir.File("copy.zip")));
 }
 
+TEST(BookPayloadCopy, AFailingCloseOfTheCopyFailsItAndRemovesIt) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 data" + "0000000300");
+    Os::FileFaults faults;
+    faults.close = [](Os::FileHandle) { return uint32_t(Os::errDiskFull); };
+    InstalledFaults installed(faults);
+    EXPECT_THROW_MSG(TBookPayloadCopy(dir.File("book.exe"), dir.File("copy")), "EInOutError",
+                     "I/O error 112");
+    EXPECT_FALSE(Os::FileExists(dir.File("copy.zip")));
+}
+
 TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
     ScratchDir dir;
     WriteFileBytes(dir.File("plain.zip"), "PK\3\4 a plain archive, offsets adjusted");

@@ -15,13 +15,6 @@ namespace {
 
 constexpr size_t kChunk = 32768;
 
-// Installed for one run; normal operation again afterwards, however it ends.
-class InstalledFaults {
-public:
-    explicit InstalledFaults(Os::FileFaults f) { Os::SetFileFaults(std::move(f)); }
-    ~InstalledFaults() { Os::SetFileFaults({}); }
-};
-
 // Three members; the middle one, big.bin, spans several chunks.
 class FileFaultTest : public testing::Test {
 protected:

@@ -401,7 +401,7 @@ TEST(TApplication, TheDefaultHandlerDropsEAbortAndShowsEverythingElse) {
     }
 }
 
-TEST(TApplication, TheDefaultBoxIsOwnedByTheMainFormAndDisablesAllWindows) {
+TEST(TApplication, TheDefaultBoxIsOwnedByTheApplicationAndDisablesAllWindows) {
     BoxRecorder boxes;
     App a;
     TProbeForm* mainForm = nullptr;
@@ -413,7 +413,7 @@ TEST(TApplication, TheDefaultBoxIsOwnedByTheMainFormAndDisablesAllWindows) {
     boxes.watched = {mainForm->Handle(), other->Handle()};
     a.app.HandleException(std::make_exception_ptr(Exception("Disk full")));
     ASSERT_EQ(1u, boxes.boxes.size());
-    EXPECT_EQ(mainForm->Handle(), boxes.boxes[0].owner);
+    EXPECT_EQ(a.app.Handle(), boxes.boxes[0].owner) << "not the visible main form";
     EXPECT_TRUE(boxes.boxes[0].enabledWhileUp.empty()) << "every window is disabled while it is up";
     EXPECT_TRUE(IsWindowEnabled(mainForm->Handle()));
     EXPECT_TRUE(IsWindowEnabled(other->Handle())) << "and enabled again afterwards";

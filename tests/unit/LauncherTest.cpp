@@ -52,16 +52,27 @@ TEST(RandomIndex, TheTwoDrawsOfARunNameOffline0AndOffline3) {
     EXPECT_EQ(134775814u, RandomState);
 }
 
-TEST(RandomIndex, StaysInRangeAndFollowsTheRecurrence) {
-    RandomState = 0x12345678;
-    uint32_t expected = 0x12345678;
-    for (int i = 0; i < 1000; ++i) {
-        expected = expected * 134775813u + 1u;
-        int32_t range = 1 + i % 97;
-        int32_t r = RandomIndex(range);
-        ASSERT_EQ(expected, RandomState);
-        ASSERT_EQ(int32_t((uint64_t(expected) * uint32_t(range)) >> 32), r);
-        ASSERT_TRUE(r >= 0 && r < range) << r << " of " << range;
+// Values worked out by hand from the runtime's generator (state times
+// 134775813 plus 1, modulo 2^32; the index is the high half of state times
+// range): the wrap of the state, the largest range, the range of one.
+TEST(RandomIndex, DrawsOfTheRuntimesGenerator) {
+    const struct {
+        uint32_t state;
+        int32_t range;
+        uint32_t next;
+        int32_t index;
+    } cases[] = {
+        {0x00000000, 1, 0x00000001, 0},
+        {0xFFFFFFFF, 100, 0xF7F77BFC, 96},
+        {0x12345678, 97, 0xCB5B9059, 77},
+        {0x80000000, 0x7FFFFFFF, 0x80000001, 0x3FFFFFFF},
+        {0xDEADBEEF, 9, 0x5F4FF6AC, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        RandomState = c.state;
+        EXPECT_EQ(c.index, RandomIndex(c.range));
+        EXPECT_EQ(c.next, RandomState);
     }
     RandomState = 0;
 }
@@ -235,6 +246,35 @@ TEST(ExtractPayload, ATargetThatCannotBeCreatedIsReportedWithItsCode) {
     ASSERT_EQ(1u, book.messages.size());
     EXPECT_EQ(book.Prefix() + "I/O error 80", book.messages[0]) << "the name is taken";
     EXPECT_TRUE(Os::DirectoryExists(folder)) << "a folder at the name is not removed";
+}
+
+// The closes of a run in order: the trailer read's, then the executable's and
+// the copy's. The first passes its failure on as the trailer read's other
+// failures do; either of the others is a copy failure.
+TEST(ExtractPayload, AFailingCloseIsAFailureOfItsStep) {
+    for (int failing : {1, 2, 3}) {
+        SCOPED_TRACE(failing);
+        BookFile book;
+        book.Write(kImage, kPayload, BookFile::Trailer(int64_t(kImage.size())));
+        int closes = 0;
+        Os::FileFaults faults;
+        faults.close = [&](Os::FileHandle) {
+            return ++closes == failing ? uint32_t(Os::errAccessDenied) : 0u;
+        };
+        InstalledFaults installed(faults);
+        if (failing == 1) {
+            EXPECT_THROW_MSG(ExtractPayload(book.source, book.target, book.sink), "EInOutError",
+                             "File access denied");
+            EXPECT_TRUE(book.messages.empty());
+            EXPECT_FALSE(Os::FileExists(book.target));
+            continue;
+        }
+        EXPECT_FALSE(ExtractPayload(book.source, book.target, book.sink));
+        EXPECT_EQ(3, closes);
+        ASSERT_EQ(1u, book.messages.size());
+        EXPECT_EQ(book.Prefix() + "File access denied", book.messages[0]);
+        EXPECT_EQ(kPayload, ReadFileBytes(book.target)) << "what was written stays";
+    }
 }
 
 TEST(ExtractPayload, AReadOnlyLeftoverArchiveIsReplaced) {

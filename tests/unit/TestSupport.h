@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Exception.h"
+#include "base/Os.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,16 @@
             EXPECT_EQ(std::string(msg), e_.Message());                                             \
         }                                                                                          \
     } while (0)
+
+// Failing file operations for one test (Os::FileFaults); normal operation
+// again afterwards, however the test ends.
+class InstalledFaults {
+public:
+    explicit InstalledFaults(Os::FileFaults f) { Os::SetFileFaults(std::move(f)); }
+    ~InstalledFaults() { Os::SetFileFaults({}); }
+    InstalledFaults(const InstalledFaults&) = delete;
+    InstalledFaults& operator=(const InstalledFaults&) = delete;
+};
 
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes. Path() ends without a separator.
