@@ -852,6 +852,8 @@ TEST(TUnZipperReadDirectory, SortModeOrdersTheViewAndPlacesTies) {
     }
 }
 
+// The order changes only when the directory is read anew: not on the
+// assignment, nor on a read or a run that finds the catalogue current.
 TEST(TUnZipperReadDirectory, AssigningSortModeDoesNotSortByItself) {
     ScratchDir dir;
     ZipBuilder builder;
@@ -860,9 +862,26 @@ TEST(TUnZipperReadDirectory, AssigningSortModeDoesNotSortByItself) {
     TUnZipper z(nullptr);
     z.SetZipName(dir.File("sorted.zip"));
     z.ReadDirectory();
-    std::vector<std::string> physical = Names(z);
+    const std::vector<std::string> physical = Names(z);
     z.SortMode = ByName;
     EXPECT_EQ(physical, Names(z));
+    z.ReadDirectory();
+    EXPECT_EQ(physical, Names(z)) << "the catalogue is current";
+    int32_t started = 0;
+    z.OnStartUnZip = [&](TUnZipper*, int32_t, const std::string&, bool& skip) {
+        ++started;
+        skip = true;
+    };
+    z.SetDestDir(dir.File("out"));
+    z.DoAll = true;
+    z.UnZip();
+    EXPECT_GT(started, 0);
+    EXPECT_EQ(physical, Names(z)) << "after a run";
+    z.CloseArchive();
+    z.SetZipName(dir.File("sorted.zip"));
+    z.ReadDirectory();
+    EXPECT_NE(physical, Names(z)) << "a new read sorts";
+    EXPECT_EQ(ByName, z.SortMode);
 }
 
 // Listed in physical order and in the reverse: the same catalogue.

@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -116,6 +117,10 @@ class HostileArchiveTest : public testing::Test {
             ended.push_back(name);
             EXPECT_EQ(sender->Entry(index).UncompressedSize64(), FileSize(name))
                 << "a member reported as written has its stated size: " << name;
+            if (!contents.empty()) {
+                EXPECT_EQ(1u, contents.count(ReadFileBytes(name)))
+                    << "a member reported as written holds one member's bytes: " << name;
+            }
         };
         z.OnBadCRC = [this](TUnZipper*, int32_t, int32_t, int32_t) { ++badCrcs; };
         z.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&,
@@ -167,6 +172,20 @@ class HostileArchiveTest : public testing::Test {
     }
 
     std::string Out(const std::string& Rel) const { return dest + "\\" + Rel; }
+    // A sweep starts from an archive that extracts whole (Files: name below
+    // the destination, bytes; Written: UnZip's count, folders included);
+    // afterwards a member any mutant reports as written must hold the bytes
+    // of one of them, or none (a folder entry's name made a file's).
+    void ExpectWhole(const std::string& Whole, const std::map<std::string, std::string>& Files,
+                     int32_t Written) {
+        ASSERT_EQ(Written, Extract(Whole));
+        for (const auto& [name, data] : Files)
+            EXPECT_EQ(data, ReadFileBytes(Out(name))) << name;
+        RemoveTree(dest);
+        for (const auto& file : Files)
+            contents.insert(file.second);
+        contents.insert("");
+    }
 
     ScratchDir dir; // first: outlives the component, which may hold the archive open
     std::string dest;
@@ -175,6 +194,7 @@ class HostileArchiveTest : public testing::Test {
     std::set<std::string> outsideBefore;
     std::vector<Skip> skips;
     std::vector<std::string> ended;
+    std::set<std::string> contents; // when set: what any written member may hold
     int badCrcs = 0;
     int incompleteCalls = 0;
 };
@@ -393,31 +413,42 @@ TEST_F(HostileArchiveTest, ParentNamedByItsIndexStreamCountsAsParent) {
 
 namespace {
 
+// The files of SmallArchive, by name below the destination.
+const std::map<std::string, std::string> kSmallFiles = {
+    {"a.txt", "stored text"},
+    {"dir\\b.txt", Repeat("deflated text, ", 20)},
+    {"c.txt", "secret text"},
+    {"dir\\d.txt", Repeat("described ", 10)},
+};
+
 // A small archive with one member of each kind the reader meets most.
 ZipBuilder SmallArchive() {
     ZipBuilder b;
-    b.AddStored("a.txt", "stored text");
+    b.AddStored("a.txt", kSmallFiles.at("a.txt"));
     b.AddFolder("dir/");
-    b.AddDeflated("dir/b.txt", Repeat("deflated text, ", 20));
+    b.AddDeflated("dir/b.txt", kSmallFiles.at("dir\\b.txt"));
     ZipMember secret;
     secret.name = "c.txt";
-    secret.data = "secret text";
+    secret.data = kSmallFiles.at("c.txt");
     secret.password = kPassword;
     b.Add(secret);
     ZipMember described;
     described.name = "dir/d.txt";
-    described.data = Repeat("described ", 10);
+    described.data = kSmallFiles.at("dir\\d.txt");
     described.dataDescriptor = true;
     b.Add(described);
     b.SetComment("comment");
     return b;
 }
 
+
+
 } // namespace
 
 TEST_F(HostileArchiveTest, ArchiveCutAtEveryOffsetEndsInADesignedOutcome) {
     ZipBuilder b = SmallArchive();
     const std::string whole = b.Build();
+    ExpectWhole(whole, kSmallFiles, int32_t(kSmallFiles.size()) + 1); // and dir/
     std::fprintf(stderr, "mutants are written to %s\n", dir.File(archiveName).c_str());
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(Format("cut at %d", {int(cut)}));
@@ -435,6 +466,7 @@ TEST_F(HostileArchiveTest, EveryHeaderByteFlippedEndsInADesignedOutcome) {
     for (int i = 0; i < 5; ++i)
         headers.emplace_back(b.LocalOffset(i), b.DataOffset(i));
     headers.emplace_back(b.CentralStart(), whole.size());
+    ExpectWhole(whole, kSmallFiles, int32_t(kSmallFiles.size()) + 1); // and dir/
     std::fprintf(stderr, "mutants are written to %s\n", dir.File(archiveName).c_str());
     for (const auto& range : headers) {
         for (size_t at = range.first; at < range.second; ++at) {

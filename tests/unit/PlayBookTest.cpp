@@ -112,6 +112,26 @@ TEST(PlayBook, ALeftoverWorkingFolderIsEmptiedFirst) {
     EXPECT_EQ("FWS movie", ReadFileBytes(run.Work() + "main.swf"));
 }
 
+// The members' attributes come along: a read-only member is read-only in the
+// working folder, the others stay writable.
+TEST(PlayBook, MembersKeepTheirAttributes) {
+    ZipBuilder b;
+    for (const auto& [name, attributes] :
+         {std::pair<const char*, uint32_t>{"main.swf", 0x21}, {"page1.xml", 0x20}}) {
+        ZipMember m;
+        m.name = name;
+        m.data = "FWS";
+        m.externalAttributes = attributes;
+        b.Add(m);
+    }
+    BookRun run;
+    run.WriteBook(b.Build());
+    ASSERT_TRUE(run.Play());
+    EXPECT_EQ(Os::faReadOnly, Os::FileGetAttr(run.Work() + "main.swf") & Os::faReadOnly);
+    EXPECT_EQ(0, Os::FileGetAttr(run.Work() + "page1.xml") & Os::faReadOnly);
+    RemoveWorkFolder(run.workFolder);
+}
+
 // A book published from a CD copy carries a read-only movie. After it has
 // closed nothing of it is left, and a leftover of a crashed run (read-only,
 // in read-only folders) is no stand-in for the next book's members.
@@ -343,12 +363,7 @@ TEST(PlayBook, ADamagedArchiveFailsThenPassesTheComponentsError) {
     archive.resize(archive.size() / 2); // the central directory and end record are gone
     archive += std::string(200, '\0');
     run.WriteBook(archive);
-    try {
-        run.Play();
-        ADD_FAILURE() << "the unzip component raised nothing";
-    } catch (const Exception& e) {
-        SCOPED_TRACE(e.ClassName() + std::string(": ") + e.Message());
-    }
+    EXPECT_THROW_MSG(run.Play(), "EIncompleteZip", "Incomplete Zip File");
     EXPECT_EQ(kFailToPlay, run.site.events);
     EXPECT_TRUE(Os::FileExists(run.Archive()));
 }

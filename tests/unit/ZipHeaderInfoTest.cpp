@@ -5,6 +5,7 @@
 
 #include "unzip/EndCentral.h"
 #include "unzip/NameProcessing.h"
+#include "unzip/ZipFormat.h"
 #include "unzip/ZipHeaderInfo.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,39 @@ TEST(TZipHeaderInfo, NewEntryHasTheDefaultsOfAFreshMember) {
     EXPECT_FALSE(e.HasLoadedComment());
     EXPECT_FALSE(e.Chosen);
     EXPECT_EQ(oemNever, e.OEMConvertMode);
+}
+
+// Reads that end exactly at the end of the data succeed; the first byte past
+// it yields 0, marks the cursor and leaves it at the end, also for a field
+// that starts inside the data.
+TEST(ZipFormatCursor, ReadsUpToTheExactEndAndNoFurther) {
+    const uint8_t data[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
+                            0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11};
+    ZipFormat::Cursor c(data, 14);
+    EXPECT_EQ(0x0201, c.U16());
+    EXPECT_EQ(0x06050403u, c.U32());
+    EXPECT_EQ(0x0E0D0C0B0A090807ull, c.U64());
+    EXPECT_EQ(14u, c.Position());
+    EXPECT_EQ(0u, c.Remaining());
+    EXPECT_FALSE(c.Overrun()) << "the last field ends at the end";
+    c.Skip(0);
+    EXPECT_FALSE(c.Overrun());
+    EXPECT_EQ(0, c.U16()) << "the bytes after the end are not read";
+    EXPECT_TRUE(c.Overrun());
+    EXPECT_EQ(14u, c.Position());
+
+    ZipFormat::Cursor inside(data, 7);
+    EXPECT_EQ(0x04030201u, inside.U32());
+    EXPECT_EQ(0u, inside.U32()) << "three bytes left of four";
+    EXPECT_TRUE(inside.Overrun());
+    EXPECT_EQ(7u, inside.Position());
+    EXPECT_EQ(0u, inside.Remaining());
+
+    ZipFormat::Cursor skipped(data, 5);
+    skipped.Skip(5);
+    EXPECT_FALSE(skipped.Overrun()) << "a skip to the exact end";
+    skipped.Skip(1);
+    EXPECT_TRUE(skipped.Overrun());
 }
 
 TEST(SanitizeDosDateTime, ClampsEachPartAndKeepsValidValues) {
