@@ -1,8 +1,9 @@
 // qbunzip: the command-line front end of the ZIP reader.
 #include "Commands.h"
 #include "Options.h"
+#include "Report.h"
 #include "SplitNames.h"
-#include "Text.h"
+#include "System.h"
 
 #include "base/Exception.h"
 #include "base/Os.h"
@@ -21,13 +22,7 @@ bool IsAbsolute(const std::string& p) {
 // Part names are built from the archive's full name, and the reader never
 // creates a folder of two characters or fewer: both paths are made absolute.
 std::string FullPath(const std::string& p) {
-    if (IsAbsolute(p))
-        return p;
-#ifdef _WIN32
-    return Os::GetCurrentDir() + "\\" + p;
-#else
-    return Os::GetCurrentDir() + "/" + p;
-#endif
+    return IsAbsolute(p) ? p : Os::GetCurrentDir() + System::PathSeparator + p;
 }
 
 } // namespace
@@ -48,32 +43,42 @@ void ConfigureReader(TUnZipper& zip, const Options& o) {
     zip.SetDestDir(o.DestDir.empty() ? Os::GetCurrentDir() : FullPath(o.DestDir));
     zip.SetZipName(FullPath(o.Archive));
     UseSplitPartNames(zip, FullPath(o.Archive));
+    // A file without an end record is no archive to a person: an error at
+    // once, for the listing as for extraction, instead of an empty catalogue.
+    // The machine-readable modes keep the reader's own answer.
+    if (!o.MachineOutput())
+        zip.OnInCompleteZip = [](TUnZipper*, TIncompleteZipMode& mode) {
+            if (mode == izAssumeMulti)
+                mode = izAssumeNotAZip;
+        };
 }
 
 int main(int argc, char** argv) {
-    bool trace = false;
+    Options o;
+    const Options* parsed = nullptr; // errors of the command line are reported as before
+    RunContext run;
     try {
-        Options o = ParseOptions(argc, argv);
-        trace = o.Trace;
+        o = ParseOptions(argc, argv);
+        parsed = &o;
         if (o.ShowVersion) {
             std::printf("qbunzip %s\n", QB_VERSION);
-            return 0;
+            return Exit::Done;
         }
         if (o.ShowHelp) {
             PrintHelp();
-            return 0;
+            return Exit::Done;
         }
+        System::CatchInterrupts();
         TUnZipper zip(nullptr);
         ConfigureReader(zip, o);
-        return o.List ? ListArchive(zip, o) : ExtractArchive(zip, o);
+        return o.List ? ListArchive(zip, o, run) : ExtractArchive(zip, o, run);
+    } catch (const EInterrupted&) {
+        return ReportInterrupted(o, run);
     } catch (const Exception& e) {
-        if (trace)
-            std::printf("error\t%s\t%s\n", e.ClassName(), EscapeField(e.Message()).c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr, "qbunzip: %s: %s\n", e.ClassName(), e.Message().c_str());
-        return 2;
+        return ReportError(e, parsed, run);
     } catch (const std::exception& e) {
+        std::fflush(stdout);
         std::fprintf(stderr, "qbunzip: %s\n", e.what());
-        return 2;
+        return Exit::Error;
     }
 }
