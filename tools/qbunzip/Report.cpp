@@ -33,8 +33,12 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
         return "not a ZIP archive, or cut short (of a split archive, name the last part)";
     if (Is<ENotAZipFile>(e) || Is<EBadZipFile>(e))
         return "not a ZIP archive, or cut short";
-    if (Is<ECantWriteUCF>(e))
+    if (Is<ECantWriteUCF>(e)) {
+        // Windows forgets the write's error in the calls that cut the file.
+        if (code == 0 && System::DiskFull(run.DestDir))
+            code = Os::errDiskFull;
         return WithReason("cannot write " + member, code);
+    }
     if (Is<EFatalUnzipError>(e))
         return (member.empty() ? "" : member + ": ") + "the archive ends inside the data (cut short)";
     if (Is<EZCompressionError>(e))

@@ -36,6 +36,9 @@ std::string ErrorText(uint32_t code);
 // empty otherwise.
 std::string WhyNotWritable(const std::string& folder);
 
+// True when the file system that holds the folder has no room left.
+bool DiskFull(const std::string& folder);
+
 // From now on Ctrl-C (and SIGTERM, Ctrl-Break) only raise the flag that
 // Interrupted() reads; a second one ends the program at once.
 void CatchInterrupts();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,11 +53,22 @@ std::string ErrorText(uint32_t code) {
     }
 }
 
-std::string WhyNotWritable(const std::string& folder) {
-    std::string p = folder;
+namespace {
+std::string Native(std::string p) {
     for (char& c : p)
         if (c == '\\')
             c = '/';
+    return p;
+}
+} // namespace
+
+bool DiskFull(const std::string& folder) {
+    struct statvfs s;
+    return statvfs(Native(folder).c_str(), &s) == 0 && uint64_t(s.f_bavail) * s.f_frsize < 65536;
+}
+
+std::string WhyNotWritable(const std::string& folder) {
+    const std::string p = Native(folder);
     return access(p.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
 }
 

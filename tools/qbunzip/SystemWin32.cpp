@@ -43,6 +43,12 @@ std::string ErrorText(uint32_t code) {
     return out;
 }
 
+bool DiskFull(const std::string& folder) {
+    ULARGE_INTEGER free;
+    return GetDiskFreeSpaceExA(folder.c_str(), &free, nullptr, nullptr) &&
+           free.QuadPart < 65536;
+}
+
 // Access rights decide only when a folder is really created.
 std::string WhyNotWritable(const std::string&) { return ""; }
 
