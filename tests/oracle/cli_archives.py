@@ -123,3 +123,12 @@ def overwrite(work):
     out = work / "ow.zip"
     run(["zip", "-q", str(out), "a.txt", "b.txt", "c.txt"], cwd=work / "ow-src")
     return out
+
+
+def encrypted(work):
+    """a.txt under the traditional cipher, password 'secret'."""
+    (work / "enc-src").mkdir()
+    (work / "enc-src" / "a.txt").write_bytes(b"secret text\n" * 10)
+    out = work / "enc.zip"
+    run(["zip", "-q", "-P", "secret", str(out), "a.txt"], cwd=work / "enc-src")
+    return out

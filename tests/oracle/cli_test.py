@@ -19,6 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import cli_archives as arc  # noqa: E402
 import trees  # noqa: E402
 from cli_system import stop_while_writing, tmpfs  # noqa: E402
+from password_prompt import Hung, PtyRun  # noqa: E402
 from suite import run_suite  # noqa: E402
 
 CLASS_NAME = re.compile(rb"\bE[A-Z][A-Za-z]+:")
@@ -220,6 +221,27 @@ def overwrite_row(c, t, work, a, i):
     c.equal(p.stderr.count(b"end of input"), 1 if i == 2 else 0, f"end of input after {answers!r}")
 
 
+def wrong_passwords(c, t, work, a):
+    """Typed on a terminal: said to be wrong, asked three times, then skipped."""
+    term = PtyRun(t.command("-d", t.path(work / "out"), t.path(a["enc"])))
+    try:
+        at = 0
+        for typed in ("wrong1", "wrong2", "wrong3"):
+            at = term.wait_for(b"Password for a.txt: ", at)
+            term.type(typed)
+        code = term.finish()
+    except Hung:
+        os.kill(term.pid, 9)  # our own child, by its id
+        os.waitpid(term.pid, 0)
+        raise
+    said = term.transcript
+    c.equal(code, 1, "exit code")
+    c.equal(said.count(b"Password for a.txt: "), 3, "questions")
+    c.equal(said.count(b"incorrect password for a.txt"), 2, "said to be wrong before asking again")
+    c.expect(b"skipped a.txt (incorrect password)" in said, repr(said[-300:]))
+    c.equal(files(work / "out"), {}, "written")
+
+
 def unsupported_method(c, t, work, a):
     p = qb(t, "-P", "secret", "-d", t.path(work / "out"), t.path(a["aes"]))
     c.equal(p.returncode, 1, "exit code")
@@ -253,7 +275,9 @@ CASES = {
     "unsupported-method": unsupported_method,
     "escaped-names": escaped_names,
 }
-NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm")}
+# A pseudo-terminal reaches a Windows program under Wine only through Wine's
+# console, which draws text with escapes; the password prompt is checked natively.
+NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords}
 
 
 def make_archives(scratch):
@@ -263,7 +287,7 @@ def make_archives(scratch):
     return {"good": good, "damaged": arc.damaged(work, good), "cut": arc.cut(work, good),
             "notzip": arc.not_zip(work), "rnd": arc.random_member(work, 3 << 20),
             "big": arc.big(work), "aes": arc.aes(work), "names": arc.hostile_names(work),
-            "ow": arc.overwrite(work)}
+            "ow": arc.overwrite(work), "enc": arc.encrypted(work)}
 
 
 def check_one(results, label, fn, t, work, archives):

@@ -31,18 +31,22 @@ void TraceLine(const std::string& line) {
 std::string Num(int64_t v) { return std::to_string(v); }
 
 // The answer to a message box: --answer, the terminal, or the default.
-int32_t Answer(const Options& o, const std::string& text, uint32_t flags, int32_t fallback) {
+int32_t Answer(const Options& o, const std::string& message, uint32_t flags, int32_t fallback) {
     if (o.Answer)
         return o.Answer;
+    const std::string text = ShownText(message); // message 196 holds a stored name
     std::string reply;
     switch (flags & 0x0F) {
     case Os::mbYesNo:
         if (Terminal::Ask(text + " [y/N] ", reply))
             return (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) ? Os::idYes : Os::idNo;
+        if (System::Interrupted())
+            throw EInterrupted("interrupted");
         break;
     case Os::mbOkCancel:
         if (Terminal::Ask(text + " [Enter = OK, c = Cancel] ", reply))
-            return (!reply.empty() && (reply[0] == 'c' || reply[0] == 'C')) ? Os::idCancel : Os::idOk;
+            return (!reply.empty() && (reply[0] == 'c' || reply[0] == 'C')) ? Os::idCancel
+                                                                            : Os::idOk;
         break;
     default:
         if (Terminal::InputIsTerminal() || !o.Quiet) {
@@ -60,7 +64,14 @@ std::string Unsupported(const TZipHeaderInfo& e) {
     if (e.GeneralPurposeFlag & 0x40)
         return "strong encryption is not supported";
     switch (e.CompressionMethod) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: return "";
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8: return "";
     case 99: return "AES encryption is not supported";
     case 9: return "compression method 9 (Deflate64) is not supported";
     case 12: return "compression method 12 (bzip2) is not supported";
@@ -105,7 +116,7 @@ class Run {
     std::string Shown(const std::string& name) const {
         const std::string prefix = FContext.DestDir + "\\";
         return ShownPath(name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size())
-                                                                   : name);
+                                                                     : name);
     }
     void CopyToOutput(const std::string& name) const;
     std::string CreateFailure(const std::string& name) const;
@@ -124,15 +135,21 @@ class Run {
 
 void Run::Assign() {
     FPasswordGiven = o.HasPassword;
-    FZip.OnStartUnZipInfo = [this](TUnZipper*, int32_t n, int64_t bytes, bool&) { StartInfo(n, bytes); };
+    FZip.OnStartUnZipInfo = [this](TUnZipper*, int32_t n, int64_t bytes, bool&) {
+        StartInfo(n, bytes);
+    };
     FZip.OnStartUnZip = [this](TUnZipper*, int32_t i, std::string& name, bool& skip) {
         Start(i, name, skip);
     };
     FZip.OnEndUnZip = [this](TUnZipper*, int32_t i, const std::string& name) { End(i, name); };
     FZip.OnSkippingFile = [this](TUnZipper*, TSkipReason r, const std::string& name, int32_t i,
                                  bool&) { Skipped(r, name, i); };
-    FZip.OnBadCRC = [this](TUnZipper*, int32_t calc, int32_t stored, int32_t i) { BadCrc(calc, stored, i); };
-    FZip.OnBadPassword = [this](TUnZipper*, int32_t i, std::string& password) { BadPassword(i, password); };
+    FZip.OnBadCRC = [this](TUnZipper*, int32_t calc, int32_t stored, int32_t i) {
+        BadCrc(calc, stored, i);
+    };
+    FZip.OnBadPassword = [this](TUnZipper*, int32_t i, std::string& password) {
+        BadPassword(i, password);
+    };
     FZip.OnHandleMessage = [this](TUnZipper*, int32_t id, const std::string& m1,
                                   const std::string& m2, uint32_t flags, int32_t& ret) {
         if (o.Trace)
@@ -142,7 +159,8 @@ void Run::Assign() {
     };
     // The machine-readable run keeps the reader's own question (message 196).
     if (!o.Trace)
-        FZip.OnPromptForOverwrite = [this](TUnZipper*, bool& overwrite, int32_t i, std::string& name) {
+        FZip.OnPromptForOverwrite = [this](TUnZipper*, bool& overwrite, int32_t i,
+                                           std::string& name) {
             overwrite = FOverwrite.Ask(o, StoredPath(FZip, i), name);
         };
     // The safe points of Ctrl-C: after a block is written, and the reader's
@@ -155,7 +173,8 @@ void Run::Assign() {
         FZip.OnTotalPercentDone = [this](TUnZipper*, int32_t percent) {
             // Members the tool leaves out still count in the reader's total.
             int64_t left = std::max<int64_t>(1, FTotalBytes - FLeftOutBytes);
-            Terminal::Progress(int(std::min<int64_t>(100, percent * std::max<int64_t>(1, FTotalBytes) / left)));
+            Terminal::Progress(
+                int(std::min<int64_t>(100, percent * std::max<int64_t>(1, FTotalBytes) / left)));
         };
     Os::SetMessagePumpHandler([this]() {
         if (FContext.Member.empty())
@@ -213,7 +232,8 @@ void Run::End(int32_t i, const std::string& name) {
         if (o.Test)
             std::printf("    testing: %s   OK\n", ShownPath(StoredPath(FZip, i)).c_str());
         else
-            std::printf("%s %s\n", FZip.Entry(i).CompressionMethod == 0 ? " extracting:" : "  inflating:",
+            std::printf("%s %s\n",
+                        FZip.Entry(i).CompressionMethod == 0 ? " extracting:" : "  inflating:",
                         Shown(name).c_str());
     }
     if (FContext.Scratch)
@@ -243,7 +263,8 @@ void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
         std::string why;
         switch (r) {
         case skipBadPassword:
-            why = FPasswordGiven ? "incorrect password" : "a password is needed (-P, or a terminal to ask on)";
+            why = FPasswordGiven ? "incorrect password"
+                                 : "a password is needed (-P, or a terminal to ask on)";
             break;
         case skipNotOverwritten: why = "exists; not replaced"; break;
         case skipCannotCreate:
@@ -251,7 +272,8 @@ void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
             break;
         default: why = "skipped"; break;
         }
-        Warn("skipped " + (inside ? Shown(name) : ShownPath(StoredPath(FZip, i))) + " (" + why + ")");
+        Warn("skipped " + (inside ? Shown(name) : ShownPath(StoredPath(FZip, i))) + " (" + why +
+             ")");
     }
     Between();
 }
@@ -265,21 +287,27 @@ std::string Run::CreateFailure(const std::string& name) const {
         std::string mount = System::WhyNotWritable(folder); // more precise where it tells
         if (!mount.empty())
             reason = mount;
+        else if (System::DiskFull(folder)) // Windows may have lost the error by now
+            reason = System::ErrorText(Os::errDiskFull);
         return "cannot create" + (reason.empty() ? "" : ": " + reason);
     }
     std::string existing = folder;
     while (existing.size() > FContext.DestDir.size() && !Os::DirectoryExists(existing))
         existing = ExcludeTrailingBackslash(ExtractFilePath(existing));
     reason = System::WhyNotWritable(existing);
+    if (reason.empty() && System::DiskFull(existing))
+        reason = System::ErrorText(Os::errDiskFull);
     return "cannot create its folder " + Shown(folder) + (reason.empty() ? "" : ": " + reason);
 }
 
 void Run::BadCrc(int32_t calc, int32_t stored, int32_t i) {
     if (o.Trace)
-        TraceLine("badcrc\t" + Hex(uint32_t(calc), 8) + "\t" + Hex(uint32_t(stored), 8) + "\t" + Num(i));
+        TraceLine("badcrc\t" + Hex(uint32_t(calc), 8) + "\t" + Hex(uint32_t(stored), 8) + "\t" +
+                  Num(i));
     else
         Warn(ShownPath(StoredPath(FZip, i)) + ": bad CRC " + Hex(uint32_t(calc), 8) +
-             " (should be " + Hex(uint32_t(stored), 8) + ")" + (FContext.Scratch ? "" : ", not kept"));
+             " (should be " + Hex(uint32_t(stored), 8) + ")" +
+             (FContext.Scratch ? "" : ", not kept"));
     Between();
 }
 

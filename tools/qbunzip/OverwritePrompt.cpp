@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-bool OverwritePrompt::Ask(const Options& o, const std::string& storedPath, std::string& outputName) {
+bool OverwritePrompt::Ask(const Options& o, const std::string& storedPath,
+                          std::string& outputName) {
     if (o.Answer)
         return o.Answer == Os::idYes;
     const std::string question =

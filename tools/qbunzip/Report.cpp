@@ -40,16 +40,27 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
         return WithReason("cannot write " + member, code);
     }
     if (Is<EFatalUnzipError>(e))
-        return (member.empty() ? "" : member + ": ") + "the archive ends inside the data (cut short)";
+        return (member.empty() ? "" : member + ": ") +
+               "the archive ends inside the data (cut short)";
     if (Is<EZCompressionError>(e))
         return (member.empty() ? "" : member + ": ") + "damaged compressed data";
     if (Is<EFOpenError>(e) || Is<EFCreateError>(e)) {
         std::string m = e.Message();
+        // The name as it was typed: the tool made it absolute.
+        const std::string here = Os::GetCurrentDir() + System::PathSeparator;
+        const size_t at = m.find(here);
+        if (at != std::string::npos)
+            m.erase(at, here.size());
         if (!m.empty())
             m[0] = char(std::tolower(static_cast<unsigned char>(m[0])));
         return WithReason(m, code);
     }
-    return e.Message();
+    return ShownText(e.Message());
+}
+
+// The member's file holds what was written before the run broke off.
+bool LeftIncomplete(const Exception& e, const RunContext& run) {
+    return !run.Scratch && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
 }
 
 } // namespace
@@ -70,10 +81,9 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
     }
     std::fflush(stdout);
     const bool namesFile = Is<EFOpenError>(e) || Is<EFCreateError>(e);
-    std::fprintf(stderr, "qbunzip: %s%s\n",
-                 namesFile ? "" : (ShownText(o->Archive) + ": ").c_str(),
+    std::fprintf(stderr, "qbunzip: %s%s\n", namesFile ? "" : (ShownText(o->Archive) + ": ").c_str(),
                  HumanText(e, run, code).c_str());
-    if (run.Writing && !run.Scratch)
+    if (LeftIncomplete(e, run))
         std::fprintf(stderr, "qbunzip: %s was left incomplete\n", ShownMember(run).c_str());
     return Exit::Error;
 }

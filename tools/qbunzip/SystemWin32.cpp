@@ -1,8 +1,8 @@
 #include "System.h"
 
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 namespace System {
 
@@ -37,16 +37,15 @@ std::string ErrorText(uint32_t code) {
     std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
     if (text)
         LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' ||
-                            out.back() == ' '))
+    while (!out.empty() &&
+           (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' '))
         out.pop_back();
     return out;
 }
 
 bool DiskFull(const std::string& folder) {
     ULARGE_INTEGER free;
-    return GetDiskFreeSpaceExA(folder.c_str(), &free, nullptr, nullptr) &&
-           free.QuadPart < 65536;
+    return GetDiskFreeSpaceExA(folder.c_str(), &free, nullptr, nullptr) && free.QuadPart < 65536;
 }
 
 // Access rights decide only when a folder is really created.
