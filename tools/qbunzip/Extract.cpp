@@ -114,9 +114,7 @@ class Run {
     }
     // An output name as the user knows it: relative to the destination.
     std::string Shown(const std::string& name) const {
-        const std::string prefix = FContext.DestDir + "\\";
-        return ShownPath(name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size())
-                                                                     : name);
+        return ShownOutput(FContext.DestDir, name);
     }
     void CopyToOutput(const std::string& name) const;
     std::string CreateFailure(const std::string& name) const;

@@ -20,12 +20,7 @@ std::string WithReason(const std::string& text, uint32_t code) {
 }
 
 // The member's output name as the user knows it: relative to the destination.
-std::string ShownMember(const RunContext& run) {
-    std::string m = run.Member;
-    if (m.compare(0, run.DestDir.size() + 1, run.DestDir + "\\") == 0)
-        m.erase(0, run.DestDir.size() + 1);
-    return ShownPath(m);
-}
+std::string ShownMember(const RunContext& run) { return ShownOutput(run.DestDir, run.Member); }
 
 std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) {
     const std::string member = run.Member.empty() ? std::string() : ShownMember(run);

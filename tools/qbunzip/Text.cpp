@@ -44,6 +44,13 @@ std::string ShownPath(const std::string& stored) {
     return out;
 }
 
+std::string ShownOutput(const std::string& destDir, const std::string& outputName) {
+    const std::string prefix = destDir + "\\";
+    if (outputName.compare(0, prefix.size(), prefix) == 0)
+        return ShownPath(outputName.substr(prefix.size()));
+    return ShownPath(outputName);
+}
+
 std::string Hex(uint64_t v, int digits) {
     std::string out(size_t(digits), '0');
     for (int i = digits - 1; i >= 0; --i, v >>= 4)

@@ -15,5 +15,8 @@ std::string ShownText(const std::string& s, bool keepLines = false);
 // A stored path ('\' separators) for a person: escaped as above, with the
 // platform's separator.
 std::string ShownPath(const std::string& stored);
+// An output file's name as the reader builds it (destDir + '\' + ...), shown
+// relative to the destination.
+std::string ShownOutput(const std::string& destDir, const std::string& outputName);
 std::string Hex(uint64_t v, int digits); // upper case, zero-padded
 std::string HexBytes(const std::string& s);
