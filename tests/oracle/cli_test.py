@@ -166,6 +166,18 @@ def to_stdout(c, t, work, a):
     c.equal(p.returncode, 0, "exit code")
     ref = unzip("-p", a["good"], *names)
     c.expect(p.stdout == ref.stdout, f"{len(p.stdout)} bytes differ from unzip's {len(ref.stdout)}")
+    if t.name == "native":  # a reader that stops early; the private folder still goes
+        temp = work / "temp"
+        temp.mkdir()
+        proc = subprocess.Popen(t.command("-p", t.path(a["rnd"])), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                env=dict(os.environ, TMPDIR=str(temp)))
+        proc.stdout.read(20)
+        proc.stdout.close()
+        err = proc.stderr.read()
+        c.equal(proc.wait(), 2, "exit code, output closed")
+        c.expect(b"cannot write to standard output" in err, repr(err))
+        c.equal(list(temp.iterdir()), [], "left in the temporary folder")
 
 
 def exclude_and_flags(c, t, work, a):

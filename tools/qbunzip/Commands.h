@@ -11,6 +11,8 @@ class TUnZipper;
 
 // Raised at the next safe point after Ctrl-C (or SIGTERM, Ctrl-Break).
 QB_DECLARE_EXCEPTION(EInterrupted, EAbort)
+// Raised by -p when standard output no longer takes bytes.
+QB_DECLARE_EXCEPTION(EOutputClosed, Exception)
 
 // What the one place that reports errors needs to know of the run.
 struct RunContext {

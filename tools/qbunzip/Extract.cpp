@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -239,17 +240,22 @@ void Run::End(int32_t i, const std::string& name) {
     Between();
 }
 
+// A reader of standard output that went away (qbunzip -p ... | head) ends
+// the run: nothing more can reach it.
 void Run::CopyToOutput(const std::string& name) const {
     Os::FileHandle h = Os::FileOpen(name, Os::fmOpenRead);
     if (h == Os::InvalidHandle)
         throw EFOpenError("Cannot open file " + name);
-    char buffer[65536];
+    std::vector<char> buffer(1 << 16);
     int32_t n;
-    while ((n = Os::FileRead(h, buffer, int32_t(sizeof buffer))) > 0)
-        if (std::fwrite(buffer, 1, size_t(n), stdout) != size_t(n))
-            break;
+    bool written = true;
+    while (written && (n = Os::FileRead(h, buffer.data(), int32_t(buffer.size()))) > 0) {
+        written = std::fwrite(buffer.data(), 1, size_t(n), stdout) == size_t(n);
+        CheckInterrupt();
+    }
     Os::FileClose(h);
-    std::fflush(stdout);
+    if (!written || std::fflush(stdout) != 0)
+        throw EOutputClosed("cannot write to standard output");
 }
 
 void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {

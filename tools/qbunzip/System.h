@@ -44,7 +44,9 @@ bool DiskFull(const std::string& folder);
 void CatchInterrupts();
 bool Interrupted();
 
-// Standard output carries bytes unchanged (no CR LF translation on Windows).
+// Standard output carries bytes unchanged (no CR LF translation on Windows),
+// and a write to a pipe nobody reads fails instead of ending the program
+// (POSIX), so that the private folder of -p is still removed.
 void BinaryStandardOutput();
 
 } // namespace System

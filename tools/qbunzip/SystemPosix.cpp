@@ -95,6 +95,6 @@ void CatchInterrupts() {
 
 bool Interrupted() { return gInterrupted != 0; }
 
-void BinaryStandardOutput() {}
+void BinaryStandardOutput() { std::signal(SIGPIPE, SIG_IGN); }
 
 } // namespace System
