@@ -371,6 +371,9 @@ int ExtractArchive(TUnZipper& zip, const Options& o, RunContext& context) {
     context.DestDir = zip.DestDir();
     Run run(zip, o, context);
     run.Assign();
+    struct PumpGuard { // the handler refers to the run
+        ~PumpGuard() { Os::SetMessagePumpHandler(nullptr); }
+    } pumpGuard;
     for (const std::string& p : o.Patterns)
         zip.FilesList().Add(p);
     zip.DoAll = o.Patterns.empty();
@@ -379,6 +382,5 @@ int ExtractArchive(TUnZipper& zip, const Options& o, RunContext& context) {
         std::printf("Archive:  %s\n", ShownText(o.Archive).c_str());
     const bool unmatched = Selection(o).ReportUnmatched(zip);
     int32_t written = zip.UnZip();
-    Os::SetMessagePumpHandler(nullptr);
     return Summary(o, written, run, unmatched);
 }

@@ -4,6 +4,7 @@
 #include "DiskPrompt.h"
 #include "Report.h"
 #include "Selection.h"
+#include "System.h"
 #include "Text.h"
 
 #include "base/Os.h"
@@ -15,8 +16,14 @@
 
 namespace {
 
+void CheckInterrupt() {
+    if (System::Interrupted())
+        throw EInterrupted("interrupted");
+}
+
 void PrintTsv(TUnZipper& zip) {
     for (int32_t i = 0; i < zip.Count(); ++i) {
+        CheckInterrupt();
         const TZipHeaderInfo& e = zip.Entry(i);
         std::printf("%d\t%s\t%s\t%u\t%" PRId64 "\t%" PRId64 "\t%s\t%s\t%s\t%s\t%" PRId64 "\t%u\t%u\n",
                     i, EscapeField(e.Directory()).c_str(), EscapeField(e.FileName()).c_str(),
@@ -72,6 +79,7 @@ void PrintTable(TUnZipper& zip, const Options& o) {
     else
         std::printf("  Length      Date    Time    Name\n---------  ---------- -----   ----\n");
     for (int32_t i = 0; i < zip.Count(); ++i) {
+        CheckInterrupt();
         const TZipHeaderInfo& e = zip.Entry(i);
         const std::string stored = StoredPath(zip, i);
         if (!chosen.Chosen(stored))

@@ -178,5 +178,7 @@ Options ParseOptions(int argc, char** argv) {
     Options o = Parser(argc, argv).Run();
     if (int(o.List) + int(o.Test) + int(o.Pipe) > 1)
         throw Exception("-l (or -v), -t and -p exclude each other (see qbunzip --help)");
+    if (o.Pipe && (o.Trace || o.Tsv))
+        throw Exception("-p writes the members' bytes to standard output: no --trace or --tsv");
     return o;
 }

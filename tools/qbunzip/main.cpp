@@ -69,6 +69,12 @@ int main(int argc, char** argv) {
             return Exit::Done;
         }
         System::CatchInterrupts();
+        // The reader's pump runs in its long loops (the directory, the
+        // choice of members, every input block): there Ctrl-C ends the run.
+        Os::SetMessagePumpHandler([]() {
+            if (System::Interrupted())
+                throw EInterrupted("interrupted");
+        });
         TUnZipper zip(nullptr);
         ConfigureReader(zip, o);
         return o.List ? ListArchive(zip, o, run) : ExtractArchive(zip, o, run);
