@@ -334,12 +334,14 @@ void Run::BadPassword(int32_t i, std::string& password) {
     CheckInterrupt();
 }
 
-// Output of -t and -p goes to a private folder, one member at a time.
+// Output of -t and -p goes to a private folder, one file member at a time
+// and without its stored folders: each file is gone before the next comes,
+// so names cannot collide, and a stored path that leads outside is read too.
 void ScratchOutput(TUnZipper& zip, const std::string& folder) {
     zip.SetDestDir(folder);
     zip.OverwriteMode = Always;
     zip.RetainAttributes = false;
-    zip.RecreateDirs = true;
+    zip.RecreateDirs = false;
 }
 
 int Summary(const Options& o, int32_t written, const Run& run, bool unmatched) {
