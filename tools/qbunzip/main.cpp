@@ -53,9 +53,19 @@ void ConfigureReader(TUnZipper& zip, const Options& o) {
         };
 }
 
-int main(int argc, char** argv) {
+// A command line that asks for machine-readable output keeps its one error
+// line on standard error even when the rest of it cannot be read (and, as
+// before, no trace line for it).
+Options MachineFallback(int argc, char** argv) {
     Options o;
-    const Options* parsed = nullptr; // errors of the command line are reported as before
+    for (int i = 1; i < argc; ++i)
+        o.Tsv |= std::string(argv[i]) == "--trace" || std::string(argv[i]) == "--tsv";
+    return o;
+}
+
+int main(int argc, char** argv) {
+    Options o = MachineFallback(argc, argv);
+    const Options* parsed = o.MachineOutput() ? &o : nullptr; // null: a plain message
     RunContext run;
     try {
         o = ParseOptions(argc, argv);
