@@ -26,6 +26,7 @@ def good(work):
     src = tree(work / "good-src")
     out = work / "good.zip"
     run(["zip", "-q", "-r", str(out), "src", "top.bin"], cwd=src)
+    run(["zip", "-q", "-z", str(out)], cwd=src, stdin_bytes=b"made for the command-line suite")
     return out
 
 

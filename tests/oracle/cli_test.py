@@ -91,6 +91,10 @@ def unmatched_pattern(c, t, work, a):
         ref = unzip(a["good"], "src/a.txt", "no/such", "-d", work / f"ref{i}")
         c.equal(ref.returncode, 11, "unzip's exit code")
         c.extend(trees.differences(files(out), files(work / f"ref{i}"), "unzip"))
+    p = qb(t, "-l", t.path(a["good"]), "src/a.txt", "no/such")
+    c.equal(p.returncode, 1, "-l exit code")
+    c.expect(f"no{sep(t)}such".encode() in p.stderr and f"src{sep(t)}a.txt".encode() in p.stdout,
+             f"-l: {p.stdout!r} {p.stderr!r}")
 
 
 def disk_full(c, t, work, a):
@@ -233,6 +237,16 @@ def overwrite_row(c, t, work, a, i):
     c.equal(p.stderr.count(b"end of input"), 1 if i == 2 else 0, f"end of input after {answers!r}")
 
 
+def listings(c, t, work, a):
+    """-l and -v: the table of unzip -l and unzip -v, with the platform's separator."""
+    for option in ("-l", "-v"):
+        p = qb(t, option, t.path(a["good"]))
+        c.equal(p.returncode, 0, f"{option} exit code")
+        mine = p.stdout.decode().replace("\r\n", "\n").replace("\\", "/").splitlines()[1:]
+        ref = unzip(option, a["good"]).stdout.decode().splitlines()[1:]
+        c.equal(mine, ref, f"{option} against unzip {option}")
+
+
 def wrong_passwords(c, t, work, a):
     """Typed on a terminal: said to be wrong, asked three times, then skipped."""
     term = PtyRun(t.command("-d", t.path(work / "out"), t.path(a["enc"])))
@@ -275,6 +289,7 @@ def escaped_names(c, t, work, a):
 
 CASES = {
     "not-an-archive": not_an_archive,
+    "listings": listings,
     "pattern-with-slash": pattern_with_slash,
     "unmatched-pattern": unmatched_pattern,
     "disk-full": disk_full,

@@ -13,6 +13,7 @@
 
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/Percent.h"
 #include "unzip/UnZipper.h"
 
 #include <algorithm>
@@ -170,10 +171,12 @@ void Run::Assign() {
     };
     if (Terminal::ErrorIsTerminal() && !o.Quiet)
         FZip.OnTotalPercentDone = [this](TUnZipper*, int32_t percent) {
-            // Members the tool leaves out still count in the reader's total.
-            int64_t left = std::max<int64_t>(1, FTotalBytes - FLeftOutBytes);
-            Terminal::Progress(
-                int(std::min<int64_t>(100, percent * std::max<int64_t>(1, FTotalBytes) / left)));
+            // Members the tool leaves out still count in the reader's total
+            // (in floating point: stated sizes may be near 2^63).
+            const double left =
+                double(std::max<int64_t>(1, ClampedDifference(FTotalBytes, FLeftOutBytes)));
+            const double shown = percent * double(std::max<int64_t>(1, FTotalBytes)) / left;
+            Terminal::Progress(int(std::min(100.0, shown)));
         };
     Os::SetMessagePumpHandler([this]() {
         if (FContext.Member.empty())
@@ -201,7 +204,7 @@ void Run::Start(int32_t i, std::string& name, bool& skip) {
     if (FSelection.Excluded(stored) || !why.empty()) {
         skip = true;
         ++FLeftOut;
-        FLeftOutBytes += e.UncompressedSize64();
+        FLeftOutBytes = ClampedSum(FLeftOutBytes, e.UncompressedSize64());
         if (!why.empty()) {
             ++FUnsupported;
             Warn("skipped " + ShownPath(stored) + " (" + why + ")");

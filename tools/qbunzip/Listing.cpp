@@ -8,8 +8,11 @@
 #include "Text.h"
 
 #include "base/Os.h"
+#include "base/Strings.h"
+#include "unzip/Percent.h"
 #include "unzip/UnZipper.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -57,11 +60,15 @@ std::string Method(const TZipHeaderInfo& e) {
     return "Unk:" + std::to_string(e.CompressionMethod);
 }
 
-// The share of the size that compression saved, as unzip -v rounds it.
+// The share of the size that compression saved, rounded as unzip -v does:
+// to tenths of a percent first, then to a percent.
 int Saved(int64_t packed, int64_t size) {
     if (size <= 0 || packed >= size)
         return 0;
-    return int((1000 * (size - packed) / size + 5) / 10);
+    // In floating point: a stated size of a hostile archive may be near 2^63.
+    const double saved = double(size - std::max<int64_t>(packed, 0)) / double(size);
+    const int64_t permille = int64_t(saved * 1000 + 0.5);
+    return int((permille + 5) / 10);
 }
 
 struct Totals {
@@ -73,6 +80,8 @@ void PrintTable(TUnZipper& zip, const Options& o) {
     Selection chosen(o);
     Totals t;
     std::printf("Archive:  %s\n", ShownText(o.Archive).c_str());
+    if (zip.EndCentralRecord().CommentLength != 0)
+        std::printf("%s\n", ShownText(zip.ArchiveComment(), true).c_str());
     if (o.Verbose)
         std::printf(" Length   Method    Size  Cmpr    Date    Time   CRC-32   Name\n"
                     "--------  ------  ------- ---- ---------- ----- --------  ----\n");
@@ -88,13 +97,13 @@ void PrintTable(TUnZipper& zip, const Options& o) {
             std::printf("%8" PRId64 "  %-7s%8" PRId64 " %3d%% %s %s  %s\n", e.UncompressedSize64(),
                         Method(e).c_str(), e.CompressedSize64(),
                         Saved(e.CompressedSize64(), e.UncompressedSize64()),
-                        Date(e.ModDateTime).c_str(), Hex(e.CRC32, 8).c_str(),
+                        Date(e.ModDateTime).c_str(), LowerCase(Hex(e.CRC32, 8)).c_str(),
                         ShownPath(stored).c_str());
         else
             std::printf("%9" PRId64 "  %s   %s\n", e.UncompressedSize64(), Date(e.ModDateTime).c_str(),
                         ShownPath(stored).c_str());
-        t.Size += e.UncompressedSize64();
-        t.Packed += e.CompressedSize64();
+        t.Size = ClampedSum(t.Size, e.UncompressedSize64());
+        t.Packed = ClampedSum(t.Packed, e.CompressedSize64());
         ++t.Files;
     }
     const char* plural = t.Files == 1 ? "" : "s";
@@ -105,8 +114,6 @@ void PrintTable(TUnZipper& zip, const Options& o) {
     else
         std::printf("---------                     -------\n%9" PRId64 "                     %d file%s\n",
                     t.Size, t.Files, plural);
-    if (zip.EndCentralRecord().CommentLength != 0)
-        std::printf("%s\n", ShownText(zip.ArchiveComment(), true).c_str());
 }
 
 } // namespace
