@@ -134,7 +134,7 @@ def interrupted(how):
         out = work / "out"
         out.mkdir()
         code, said = stop_while_writing(t.command("-d", t.path(out), t.path(a["big"])),
-                                        out / arc.BIG_NAME, 8 << 20, how)
+                                        out / arc.BIG_NAME, how, hold=t.name == "native")
         said = ESCAPES.sub(b"", said)
         c.equal(code, 130, "exit code")
         c.expect(b"left" in said and b"incomplete" in said and arc.BIG_NAME.encode() in said,
