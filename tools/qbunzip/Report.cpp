@@ -24,9 +24,8 @@ std::string ShownMember(const RunContext& run) { return ShownOutput(run.DestDir,
 
 std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) {
     const std::string member = run.Member.empty() ? std::string() : ShownMember(run);
-    if (Is<EIncompleteZip>(e))
-        return "not a ZIP archive, or cut short (of a split archive, name the last part)";
-    if (Is<ENotAZipFile>(e) || Is<EBadZipFile>(e))
+    // (A missing end record reaches a person as ENotAZipFile: see ConfigureReader.)
+    if (Is<EIncompleteZip>(e) || Is<ENotAZipFile>(e) || Is<EBadZipFile>(e))
         return "not a ZIP archive, or cut short";
     if (Is<ECantWriteUCF>(e)) {
         // Windows forgets the write's error in the calls that cut the file.
