@@ -9,7 +9,7 @@ void PrintHelp() {
         "                                     extract (all members without patterns)\n"
         "       qbunzip -l|-v [options] ARCHIVE [PATTERN...]   list the members (-v: in detail)\n"
         "       qbunzip -l --tsv ARCHIVE      one tab-separated line per member\n"
-        "       qbunzip -t ARCHIVE [PATTERN...]   test: decode and check, write nothing\n"
+        "       qbunzip -t ARCHIVE [PATTERN...]   test: decode and check, extract nothing\n"
         "       qbunzip -p ARCHIVE [PATTERN...]   write the members to standard output\n"
         "\n"
         "Patterns match the stored path in any letter case; '/' separates folders:\n"

@@ -9,7 +9,7 @@
 struct Options {
     bool List = false;
     bool Verbose = false;       // -v: the listing with methods, sizes and CRCs
-    bool Test = false;          // -t: decode and check, write nothing
+    bool Test = false;          // -t: decode and check, extract nothing
     bool Pipe = false;          // -p: members to standard output
     bool Tsv = false;
     bool Quiet = false;
