@@ -28,9 +28,11 @@ std::string EncodeDataDescriptor(const MemberRecord& m) {
     return out + EncodeCrcAndSizes(m);
 }
 
-std::string EncodeLocalHeader(const MemberRecord& m) {
-    std::string out;
-    Put32(out, ZipFormat::LocalSignature);
+namespace {
+
+// The fields both records hold in the same order, from the version needed
+// to the extra field's length.
+void PutSharedFields(std::string& out, const MemberRecord& m) {
     Put16(out, m.versionNeeded);
     Put16(out, m.flags);
     Put16(out, m.method);
@@ -38,6 +40,14 @@ std::string EncodeLocalHeader(const MemberRecord& m) {
     out += EncodeCrcAndSizes(m);
     Put16(out, uint16_t(m.name.size()));
     Put16(out, 0); // extra field length
+}
+
+} // namespace
+
+std::string EncodeLocalHeader(const MemberRecord& m) {
+    std::string out;
+    Put32(out, ZipFormat::LocalSignature);
+    PutSharedFields(out, m);
     return out + m.name;
 }
 
@@ -45,13 +55,7 @@ std::string EncodeCentralRecord(const MemberRecord& m) {
     std::string out;
     Put32(out, ZipFormat::CentralSignature);
     Put16(out, m.versionMadeBy);
-    Put16(out, m.versionNeeded);
-    Put16(out, m.flags);
-    Put16(out, m.method);
-    Put32(out, m.dosDateTime);
-    out += EncodeCrcAndSizes(m);
-    Put16(out, uint16_t(m.name.size()));
-    Put16(out, 0); // extra field length
+    PutSharedFields(out, m);
     Put16(out, 0); // comment length
     Put16(out, 0); // disk number start
     Put16(out, 0); // internal attributes: binary
