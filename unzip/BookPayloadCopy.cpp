@@ -1,19 +1,27 @@
 #include "unzip/BookPayloadCopy.h"
 
+#include "base/Exception.h"
 #include "base/Os.h"
 #include "base/Streams.h"
 #include "unzip/BookTrailer.h"
 
 namespace {
 
-// Created empty and exclusively: a name another run took meanwhile is skipped.
+// Created empty and exclusively, so that nothing standing at the name (a
+// file of another run, a link planted in a shared temporary folder) is
+// opened: a name that is taken is skipped.
 std::string CreateFreeFile(const std::string& base) {
     for (int n = 0;; ++n) {
         std::string name = base + (n ? "." + std::to_string(n) : "") + ".zip";
-        if (Os::FileExists(name) || Os::DirectoryExists(name))
-            continue;
-        TFileStream created(name, fmCreate);
-        return name;
+        try {
+            TFileStream created(name, fmCreateNew);
+            return name;
+        } catch (const EFCreateError&) {
+            const uint32_t error = Os::LastError();
+            if (n >= 999 || (error != Os::errFileExists && error != Os::errAlreadyExists &&
+                             !Os::DirectoryExists(name)))
+                throw;
+        }
     }
 }
 

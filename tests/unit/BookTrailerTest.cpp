@@ -151,6 +151,24 @@ TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
 }
 
 #ifndef _WIN32
+// A link planted at the copy's name in a shared temporary folder is not
+// written through: the copy takes the next free name.
+TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 payload" + "0000000300");
+    auto native = [](std::string p) {
+        for (char& c : p)
+            c = c == '\\' ? '/' : c;
+        return p;
+    };
+    ASSERT_EQ(0, symlink(native(dir.File("target")).c_str(), native(dir.File("copy.zip")).c_str()));
+    TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
+    ASSERT_TRUE(copy.Active());
+    EXPECT_EQ(dir.File("copy.1.zip"), copy.Path());
+    EXPECT_EQ("PK\3\4 payload", ReadFileBytes(copy.Path()));
+    EXPECT_FALSE(Os::FileExists(dir.File("target"))) << "nothing written through the link";
+}
+
 // The guard's file goes when the program is interrupted; the signal still
 // ends the program as it would have. Each case runs in a child process.
 TEST(RemoveOnInterrupt, AnInterruptionRemovesTheFileAndStillEndsTheProgram) {
