@@ -17,9 +17,9 @@ std::string CreateFreeFile(const std::string& base) {
             TFileStream created(name, fmCreateNew);
             return name;
         } catch (const EFCreateError&) {
-            const uint32_t error = Os::LastError();
-            if (n >= 999 || (error != Os::errFileExists && error != Os::errAlreadyExists &&
-                             !Os::DirectoryExists(name)))
+            // Whether the name is taken is asked of the name itself: the
+            // system's error code does not outlive the raise on Windows.
+            if (n >= 999 || Os::GetEntryKind(name) == Os::ekNone)
                 throw;
         }
     }
