@@ -83,8 +83,9 @@ bool TUnZipper::CreateBeside(const std::string& FName, std::string& Target,
         Target = folder + "~qb" + std::to_string(++FRun.TempNames) + ".tmp";
         if (CreateOutput(Target, Out))
             return true;
-        const uint32_t error = Os::LastError();
-        if (error != Os::errAlreadyExists && error != Os::errFileExists)
+        // Taken when something stands there. The system's last error cannot
+        // tell: raising and catching the exception may have changed it.
+        if (Os::FileGetAttr(Target) < 0)
             return false;
     }
     return false;
