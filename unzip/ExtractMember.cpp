@@ -117,6 +117,7 @@ void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t
 // The encryption header check with the OnBadPassword retries; false when the
 // member was given up.
 bool TUnZipper::PasswordAccepted(int32_t Index) {
+    FRun.PlaceName.clear(); // the handlers it may call may change the destination
     TZipHeaderInfo& e = *FCurrentEntry;
     const uint8_t expected = e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8)
                                                    : uint8_t(e.CRC32 >> 24);
@@ -142,7 +143,12 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
 // The overwrite policy for a destination that exists; false when the member
 // was skipped.
 bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
-    if (OverwriteMode == Always || !Os::FileExists(FName))
+    if (OverwriteMode == Always)
+        return true;
+    // PreparePlace refused a link at FName, so a file is there when its
+    // attributes show something other than a folder.
+    const int32_t attr = PlaceAttributes(FName);
+    if (attr < 0 || (attr & Os::faDirectory))
         return true;
     const TZipHeaderInfo& e = *FCurrentEntry;
     bool overwrite = false;
@@ -170,6 +176,7 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     }
     default: break;
     }
+    FRun.PlaceName.clear(); // a handler may have changed what stands there
     if (!overwrite)
         SkipMember(skipNotOverwritten, FName, Index);
     return overwrite;
