@@ -47,6 +47,8 @@ public:
     TState State() const { return FState; }
     bool Written() const { return FWritten; }
     TStream* UnderlyingStream() const { return FStream; }
+    // Bytes written into the buffer and not yet handed on.
+    int64_t Pending() const { return FState == bsWriting ? BufferOffset() : 0; }
 
 protected:
     // Hands on pending bytes and commits them to disk when asked for; the

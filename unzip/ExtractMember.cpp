@@ -216,8 +216,13 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
     if (completed) {
         // The time goes on through the open file once its last bytes are out:
         // the same result as opening it again, without a second open.
-        if (Out->State() == TS_BufferStream::bsWriting)
-            Out->DrainBuffer();
+        // The last bytes may reach the file only now: a failure here is a
+        // failed write, not a member that passed with a hole at its end.
+        const int64_t handedOn = FDecoder->BytesWritten() - Out->Pending();
+        if (Out->State() == TS_BufferStream::bsWriting && !Out->DrainBuffer()) {
+            CutAndClose(Out, handedOn);
+            throw ECantWriteUCF(ZipText::CantWriteUCF);
+        }
         Os::FileSetDate(Out->Handle(), SanitizeDosDateTime(e.ModDateTime));
     }
     FOutput = nullptr; // the decoder writes no more; the file stays open for its caller
@@ -230,7 +235,15 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     try {
         if (Out->State() == TS_BufferStream::bsWriting)
             Out->DrainBuffer(); // pending bytes first, or they would land past the cut
-        Out->SetSize(FDecoder->BytesWritten());
+    } catch (...) {
+    }
+    CutAndClose(Out, FDecoder->BytesWritten());
+}
+
+// The same, to Length bytes: what reached the file before a write failed.
+void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length) {
+    try {
+        Out->SetSize(Length);
     } catch (...) {
     }
     Out.reset();

@@ -200,6 +200,7 @@ protected:
     void ApplyAttributes(Os::FileHandle H, const std::string& FName);
     void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
+    void CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length);
     // The member decoder of a run, over the archive and the output file.
     void StartDecoder();
     void EndDecoder();
