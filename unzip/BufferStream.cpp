@@ -121,6 +121,18 @@ int32_t TS_BufferStream::Write(const void* Buffer, int32_t Count) {
     auto* in = static_cast<const uint8_t*>(Buffer);
     int32_t taken = 0;
     while (Count > 0) {
+        if (FCurrent == FBuffer.get() && Count >= FBufSize) {
+            // A whole buffer's worth into an empty buffer: handed on as the
+            // drain of a full buffer would, without copying it in first.
+            const int32_t written = FStream->Write(in + taken, FBufSize);
+            Moved(FBufSize, written);
+            BufferDrained();
+            if (written != FBufSize)
+                return taken;
+            taken += FBufSize;
+            Count -= FBufSize;
+            continue;
+        }
         auto n = int32_t(std::min<int64_t>(FEnd - FCurrent, Count));
         std::memcpy(FCurrent, in + taken, size_t(n));
         FCurrent += n;
