@@ -20,6 +20,7 @@ sys.dont_write_bytecode = True   # no __pycache__ in the source tree
 
 from harness.checks import Check          # noqa: E402
 from harness.context import Context       # noqa: E402
+from harness.player import Player         # noqa: E402
 from scenarios import all_scenarios       # noqa: E402
 
 
@@ -35,6 +36,7 @@ def run_one(ctx, name, function, needs_player):
         except Exception:  # a broken scenario is a failed one, and the run goes on
             check.fail("error in the scenario:\n" + traceback.format_exc())
         finally:
+            Player.end_all()
             ctx.clean_temp()
     seconds = time.monotonic() - started
     print(f"{'PASS' if check.passed else 'FAIL'} {name} ({seconds:.1f} s)", flush=True)

@@ -111,9 +111,9 @@ def message_problems(target, archive, out):
     p = qbunzip(target, archive, out, "-P", WRONG)
     problems = [] if p.returncode == 1 else [f"exit code {p.returncode}, expected 1"]
     err = p.stderr.decode("latin-1")
-    count = err.count("(bad password)")
+    count = err.count("(incorrect password)")
     members = file_members(archive)
     least = sum(1 for _, i in members if i.file_size)  # see refused_problems on empty members
     if not least <= count <= len(members):
-        problems.append(f"{count} bad-password messages for {least} to {len(members)} members")
+        problems.append(f"{count} incorrect-password messages for {least} to {len(members)} members")
     return problems + leak_problems(p, PASSWORD, WRONG)

@@ -65,7 +65,8 @@ def endless_prompt_check(check, env, folder, last_part, answer_options):
 
 
 def listing_prompt_check(check, env):
+    """The human listing names the archive and the reason, not the class."""
     p = run_in(env, ["wine", str(WIN32), "-l", "--answer", "1", DRIVE + "\\book.zip"])
     check.equal(p.returncode, 2, "exit code")
-    check.expect(b"EUserCanceled: User canceled loading new disk." in p.stderr,
-                 p.stderr.decode("latin-1")[-800:])
+    check.expect(b"book.zip: User canceled loading new disk." in p.stderr
+                 and b"EUserCanceled" not in p.stderr, p.stderr.decode("latin-1")[-800:])

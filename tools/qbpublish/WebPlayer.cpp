@@ -78,11 +78,6 @@ bool IsWebPlayerMember(const std::string& name) {
 
 } // namespace
 
-std::string DefaultEmulatorFolder() {
-    return ExtractFilePath(Os::ModuleFileName()) +
-           "..\\web-player\\node_modules\\@ruffle-rs\\ruffle";
-}
-
 std::string DefaultBookTitle(const std::string& bookDir) {
     std::string name = ExtractFileName(NormalizedPath(bookDir));
     return name.empty() ? "Quirebook" : name;

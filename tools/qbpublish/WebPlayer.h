@@ -18,10 +18,6 @@
 // The payload folder of the web player; the player looks for its index.html.
 extern const char kWebPlayerFolder[]; // "quirebook-web/"
 
-// Where ./dev installs the emulator: the build tree's web-player/ folder
-// beside the folder of the running program.
-std::string DefaultEmulatorFolder();
-
 // The title of the page when none is given: the book folder's own name.
 std::string DefaultBookTitle(const std::string& bookDir);
 

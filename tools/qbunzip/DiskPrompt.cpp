@@ -1,5 +1,7 @@
 #include "DiskPrompt.h"
 
+#include "Commands.h"
+#include "System.h"
 #include "Terminal.h"
 
 #include "base/Os.h"
@@ -20,6 +22,8 @@ int32_t DiskPrompt::Answer(const Options& o, const std::string& text) {
     std::string reply;
     if (Terminal::Ask(text + " [Enter = OK, c = Cancel] ", reply))
         return (!reply.empty() && (reply[0] == 'c' || reply[0] == 'C')) ? Os::idCancel : Os::idOk;
+    if (System::Interrupted())
+        throw EInterrupted("interrupted");
     Terminal::ClearProgress();
     std::fprintf(stderr, "qbunzip: %s (no terminal to ask: canceled)\n", text.c_str());
     return Os::idCancel;

@@ -8,6 +8,9 @@
 
 struct Options {
     bool List = false;
+    bool Verbose = false;       // -v: the listing with methods, sizes and CRCs
+    bool Test = false;          // -t: decode and check, extract nothing
+    bool Pipe = false;          // -p: members to standard output
     bool Tsv = false;
     bool Quiet = false;
     bool Trace = false;
@@ -26,9 +29,13 @@ struct Options {
     TIncompleteZipMode Incomplete = izAssumeMulti;
     TOEMConvert Oem = oemAlways;
     std::string Archive;
-    std::vector<std::string> Patterns;
+    std::vector<std::string> Patterns; // with '\' separators, as the archive stores them
+    std::vector<std::string> Excludes; // -x, the same
     bool ShowVersion = false;
     bool ShowHelp = false;
+
+    // The machine-readable modes keep their exact output and messages.
+    bool MachineOutput() const { return Trace || Tsv; }
 };
 
 // Raises Exception with a usage message for anything it does not understand.

@@ -1,26 +1,60 @@
 #include "Text.h"
 
+#include "System.h"
+
+namespace {
+const char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
+} // namespace
+
 std::string EscapeField(const std::string& s) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());
     for (unsigned char c : s) {
-        if (c < 0x20 || c == '%') {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
+        if (c < 0x20 || c == '%')
+            AppendEscaped(out, c);
+        else
             out += char(c);
-        }
     }
     return out;
 }
 
+std::string ShownText(const std::string& s, bool keepLines) {
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        if ((c < 0x20 || c == 0x7F) && !(keepLines && (c == '\n' || c == '\t')))
+            AppendEscaped(out, c);
+        else
+            out += char(c);
+    }
+    return out;
+}
+
+std::string ShownPath(const std::string& stored) {
+    std::string out = ShownText(stored);
+    for (char& c : out)
+        if (c == '\\')
+            c = System::PathSeparator;
+    return out;
+}
+
+std::string ShownOutput(const std::string& destDir, const std::string& outputName) {
+    const std::string prefix = destDir + "\\";
+    if (outputName.compare(0, prefix.size(), prefix) == 0)
+        return ShownPath(outputName.substr(prefix.size()));
+    return ShownPath(outputName);
+}
+
 std::string Hex(uint64_t v, int digits) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out(size_t(digits), '0');
     for (int i = digits - 1; i >= 0; --i, v >>= 4)
-        out[size_t(i)] = hex[v & 15];
+        out[size_t(i)] = kHex[v & 15];
     return out;
 }
 

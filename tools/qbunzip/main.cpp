@@ -2,8 +2,9 @@
 #include "BookArchive.h"
 #include "Commands.h"
 #include "Options.h"
+#include "Report.h"
 #include "SplitNames.h"
-#include "Text.h"
+#include "System.h"
 
 #include "base/Exception.h"
 #include "base/Os.h"
@@ -22,13 +23,7 @@ bool IsAbsolute(const std::string& p) {
 // Part names are built from the archive's full name, and the reader never
 // creates a folder of two characters or fewer: both paths are made absolute.
 std::string FullPath(const std::string& p) {
-    if (IsAbsolute(p))
-        return p;
-#ifdef _WIN32
-    return Os::GetCurrentDir() + "\\" + p;
-#else
-    return Os::GetCurrentDir() + "/" + p;
-#endif
+    return IsAbsolute(p) ? p : Os::GetCurrentDir() + System::PathSeparator + p;
 }
 
 } // namespace
@@ -49,34 +44,63 @@ void ConfigureReader(TUnZipper& zip, const Options& o) {
     zip.SetDestDir(o.DestDir.empty() ? Os::GetCurrentDir() : FullPath(o.DestDir));
     zip.SetZipName(FullPath(o.Archive));
     UseSplitPartNames(zip, FullPath(o.Archive));
+    // A file without an end record is no archive to a person: an error at
+    // once, for the listing as for extraction, instead of an empty catalogue.
+    // The machine-readable modes keep the reader's own answer.
+    if (!o.MachineOutput())
+        zip.OnInCompleteZip = [](TUnZipper*, TIncompleteZipMode& mode) {
+            if (mode == izAssumeMulti)
+                mode = izAssumeNotAZip;
+        };
+}
+
+// A command line that asks for machine-readable output keeps its one error
+// line on standard error even when the rest of it cannot be read (and, as
+// before, no trace line for it).
+Options MachineFallback(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i)
+        o.Tsv |= std::string(argv[i]) == "--trace" || std::string(argv[i]) == "--tsv";
+    return o;
 }
 
 int main(int argc, char** argv) {
-    bool trace = false;
+    Options o = MachineFallback(argc, argv);
+    const Options* parsed = o.MachineOutput() ? &o : nullptr; // null: a plain message
+    RunContext run;
     try {
-        Options o = ParseOptions(argc, argv);
-        trace = o.Trace;
+        o = ParseOptions(argc, argv);
+        parsed = &o;
         if (o.ShowVersion) {
             std::printf("qbunzip %s\n", QB_VERSION);
-            return 0;
+            return Exit::Done;
         }
         if (o.ShowHelp) {
             PrintHelp();
-            return 0;
+            return Exit::Done;
         }
-        TBookArchive book(FullPath(o.Archive)); // a book executable: its payload's copy
+        // A book executable: its payload's copy, removed also when Ctrl-C
+        // comes while it is made; once it stands, the run's own handling of
+        // Ctrl-C below takes over and the copy goes as the stack unwinds.
+        TBookArchive book(FullPath(o.Archive));
+        System::CatchInterrupts();
+        // The reader's pump runs in its long loops (the directory, the
+        // choice of members, every input block): there Ctrl-C ends the run.
+        Os::SetMessagePumpHandler([]() {
+            if (System::Interrupted())
+                throw EInterrupted("interrupted");
+        });
         TUnZipper zip(nullptr);
         ConfigureReader(zip, o);
         book.Use(zip);
-        return o.List ? ListArchive(zip, o) : ExtractArchive(zip, o);
+        return o.List ? ListArchive(zip, o, run) : ExtractArchive(zip, o, run);
+    } catch (const EInterrupted&) {
+        return ReportInterrupted(o, run);
     } catch (const Exception& e) {
-        if (trace)
-            std::printf("error\t%s\t%s\n", e.ClassName(), EscapeField(e.Message()).c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr, "qbunzip: %s: %s\n", e.ClassName(), e.Message().c_str());
-        return 2;
+        return ReportError(e, parsed, run);
     } catch (const std::exception& e) {
+        std::fflush(stdout);
         std::fprintf(stderr, "qbunzip: %s\n", e.what());
-        return 2;
+        return Exit::Error;
     }
 }

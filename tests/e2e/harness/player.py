@@ -12,7 +12,17 @@ EXIT_TIMEOUT = 30
 
 
 class Player:
+    # Players not finished yet: a scenario broken half-way must not leave one
+    # running, holding the working folder's names for the next scenario.
+    running = []
+
+    @classmethod
+    def end_all(cls):
+        for player in list(cls.running):
+            player.finish(timeout=1)
+
     def __init__(self, ctx, exe_win, log, args=(), show=None, env=None):
+        Player.running.append(self)
         self.ctx = ctx
         self.log = log
         self.boxes = []
@@ -89,6 +99,8 @@ class Player:
     def finish(self, timeout=EXIT_TIMEOUT):
         """Lets the program end, answering its boxes; kills it after timeout.
         Gives the exit code (or a text saying why there is none)."""
+        if self in Player.running:
+            Player.running.remove(self)
         deadline = time.monotonic() + timeout
         while not self.session.ended and time.monotonic() < deadline:
             self.pump(0.1)

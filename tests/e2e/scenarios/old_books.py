@@ -51,14 +51,22 @@ def republish(ctx, check, old, name):
     return flows.Book(exe, ctx.wine.win(exe), payload)
 
 
-def plays_in_chromium(ctx, check, book, name):
+def plays_in_chromium(ctx, check, book, name, read_pages):
+    """Played without a control: the address handed to the browser is
+    loaded in Chromium. A book with its pages is read as the sample book is
+    (pages turned by click, key and drag); a projector's movie alone has no
+    pages to load, so only its stage is judged."""
     log = web_flows.record_browser(ctx, name)
     player = Player(ctx, book.exe_win, ctx.mock_log(name), env={"QB_BROWSER_LOG": str(log)})
     if check.true("an address handed to the browser",
                   player.wait_until(lambda: web_flows.urls(log), flows.PLAY_TIMEOUT), flows.describe(player)):
         url = web_flows.urls(log)[0]
         if check.true("the address: loopback, a 128-bit prefix, the page", web_flows.URL_PATTERN.match(url), url):
-            web_flows.play_in_chromium(check, url, shot=ctx.work / "logs" / f"{name}.png")
+            shot = ctx.work / "logs" / f"{name}.png"
+            if read_pages:
+                web_flows.play_in_chromium(check, url, book.payload, shots=[shot])
+            else:
+                web_flows.movie_shows(check, url, shot)
     flows.close_and_finish(ctx, check, player)
 
 
@@ -76,7 +84,7 @@ def projector_republished(ctx, check):
     members = books.stored_members(book.payload)
     check.true("main.swf is the projector's movie", members.get("main.swf", (None,))[0] == movie)
     check.true("the web player's page is in the book", "quirebook-web\\index.html" in members)
-    plays_in_chromium(ctx, check, book, "from-projector")
+    plays_in_chromium(ctx, check, book, "from-projector", read_pages=False)
 
 
 @scenario("no Flash control, a book executable without the web player republished with --from: "
@@ -95,4 +103,4 @@ def book_republished(ctx, check):
     check.true("the old book's members, bytes, times and attributes", kept == old_members,
                f"{sorted(set(kept) ^ set(old_members))}")
     check.true("the web player's page is in the book", "quirebook-web\\index.html" in members)
-    plays_in_chromium(ctx, check, book, "from-old-book")
+    plays_in_chromium(ctx, check, book, "from-old-book", read_pages=True)

@@ -226,6 +226,32 @@ def play_in_chromium(check, url, payload, shots=()):
     return seen
 
 
+def movie_shows(check, url, shot):
+    """Loads the page and judges the stage of a movie that loads nothing
+    (no pages, no title): the emulator read it, and its background fills the
+    stage and, scaled to show all, the margins beside it."""
+    with Chromium() as browser:
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
+        if not check.eq("page load error", browser.navigate(url), ""):
+            return
+        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
+                          "console: " + " | ".join(browser.console[-5:])):
+            return
+        metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
+        check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE[0])
+        deadline = time.monotonic() + TURN_TIMEOUT
+        picture = last_picture(browser)
+        while not near(picture.at(*stage_to_page((20, 20))), BACKGROUND) and time.monotonic() < deadline:
+            time.sleep(0.1)
+            picture = last_picture(browser)
+    Path(shot).parent.mkdir(parents=True, exist_ok=True)
+    Path(shot).write_bytes(picture.png)
+    for x, y in (stage_to_page((20, 20)), (2, VIEWPORT[1] // 2), (VIEWPORT[0] - 3, VIEWPORT[1] // 2)):
+        got = picture.at(x, y)
+        check.true(f"the movie's background at ({x}, {y})", near(got, BACKGROUND), f"got {got}")
+
+
 def page_paper(picture):
     x, y = stage_to_page((PAGE[0] + PAPER[0], PAGE[1] + PAPER[1]))
     return picture.at(x, y)

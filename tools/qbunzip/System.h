@@ -1,0 +1,52 @@
+// What qbunzip needs from the platform beyond the Os seam: the terminal,
+// the interrupt keys, the system's error texts, binary standard output.
+// One backend per platform (SystemPosix.cpp, SystemWin32.cpp).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace System {
+
+extern const char PathSeparator; // for paths shown to the user
+
+bool IsTerminal(std::FILE* f);
+
+// Turns off the echo of the terminal's input for its lifetime.
+class NoEcho {
+  public:
+    NoEcho();
+    ~NoEcho();
+    NoEcho(const NoEcho&) = delete;
+    NoEcho& operator=(const NoEcho&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> FSaved;
+};
+
+// The system's reason for an error code of Os::LastError() (Win32
+// numbering), without a final full stop; empty for 0.
+std::string ErrorText(uint32_t code);
+
+// Why nothing can be created in an existing folder, where the system can
+// tell without trying (POSIX: a read-only mount, no write permission);
+// empty otherwise.
+std::string WhyNotWritable(const std::string& folder);
+
+// True when the file system that holds the folder has no room left.
+bool DiskFull(const std::string& folder);
+
+// From now on Ctrl-C (and SIGTERM, Ctrl-Break) only raise the flag that
+// Interrupted() reads; a second one ends the program at once.
+void CatchInterrupts();
+bool Interrupted();
+
+// Standard output carries bytes unchanged (no CR LF translation on Windows),
+// and a write to a pipe nobody reads fails instead of ending the program
+// (POSIX), so that the private folder of -p is still removed.
+void BinaryStandardOutput();
+
+} // namespace System
