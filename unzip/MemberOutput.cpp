@@ -11,7 +11,8 @@
 // by a member that passed: the member goes to a new file beside it, which
 // takes its name at the end; otherwise the old file stays as it was.
 void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
-    const int32_t existing = Os::FileGetAttr(FName);
+    const int32_t existing = PlaceAttributes(FName);
+    FRun.PlaceName.clear(); // the member's file changes what stands there
     const bool replacing = existing >= 0 && !(existing & (Os::faDirectory | Os::faReparsePoint));
     if (replacing && (existing & Os::faReadOnly) && !ReplaceReadOnly) {
         SkipMember(skipCannotCreate, FName, Index);
@@ -63,8 +64,7 @@ bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileS
     try {
         Out = std::make_unique<TLFNFileStream>(FName, fmCreateNew, FlushFilesOnClose, BufferSize);
         created = true;
-        Out->SetSize(FCurrentEntry->UncompressedSize64());
-        Out->SetPosition(0);
+        Out->Reserve(FCurrentEntry->UncompressedSize64());
         return true;
     } catch (const Exception&) {
         Out.reset();
