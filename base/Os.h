@@ -73,6 +73,7 @@ int32_t FileRead(FileHandle h, void* buffer, int32_t count);        // -1 on fai
 int32_t FileWrite(FileHandle h, const void* buffer, int32_t count); // -1 on failure
 int64_t FileSeek(FileHandle h, int64_t offset, int origin);         // -1 on failure
 bool FileTruncate(FileHandle h); // the file ends at the current position
+bool FileSetEnd(FileHandle h, int64_t size); // the file ends at size; the position stays
 bool FileFlush(FileHandle h);    // commit to disk (FlushFileBuffers)
 // The handle is gone either way; false (LastError set) when the system
 // reports a failure, which may mean written data did not reach the file.
@@ -134,7 +135,7 @@ enum WalkEnd {
 struct FolderWalk {
     WalkEnd end = weFailed;
     int32_t depth = 0;           // folders walked below base
-    FileId reached;              // the last of them, or base itself (end weFolder)
+    FileId reached;              // the last of them, or base itself (end weFolder, identify)
     std::vector<FileId> created; // each folder the walk made, outermost first
 };
 // Walks the folders of rel ('\' separated, below the folder base, which is
@@ -142,8 +143,10 @@ struct FolderWalk {
 // each missing one when create is set. Empty and "." components (Windows: also
 // those that are only dots and spaces) stand for the folder they are in. The
 // work is linear in the length of rel; a path longer than the system takes is
-// refused before anything is made.
-FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create);
+// refused before anything is made. Without identify, reached stays unset:
+// finding it costs the system a call (Windows: an open) for each walk.
+FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create,
+                       bool identify = true);
 
 struct DirEntry {
     std::string name;   // exactly as the system gives it

@@ -275,6 +275,14 @@ bool FileTruncate(FileHandle h) {
     return true;
 }
 
+bool FileSetEnd(FileHandle h, int64_t size) {
+    if (size < 0) {
+        gLastError = errNegativeSeek;
+        return false;
+    }
+    return ftruncate(int(h), off_t(size)) == 0 || Fail();
+}
+
 bool FileFlush(FileHandle h) { return fsync(int(h)) == 0 || Fail(); }
 
 bool FileClose(FileHandle h) {
@@ -405,8 +413,10 @@ bool FileSetAttr(const std::string& path, uint32_t attributes, bool unixMode) {
 bool FileSetAttr(FileHandle h, const std::string& path, uint32_t attributes, bool unixMode) {
     if (Faults::SetAttrFails(path))
         return false;
+    // A stored Unix mode replaces the permissions whole: no need to read them.
     struct stat st;
-    if (fstat(int(h), &st) != 0)
+    st.st_mode = 0;
+    if (!unixMode && fstat(int(h), &st) != 0)
         return Fail();
     return fchmod(int(h), ModeFor(st.st_mode, attributes, unixMode)) == 0 || Fail();
 }
@@ -454,7 +464,8 @@ WalkEnd Obstacle(int at, const char* name) {
 
 // One open folder at a time, each opened relative to the one before: every
 // step costs the length of its own component, and no link is followed.
-FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create) {
+FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create,
+                       bool identify) {
     FolderWalk walk;
     if (base.size() + 1 + rel.size() >= PATH_MAX) {
         gLastError = 206; // the name is too long
@@ -503,7 +514,7 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
             walk.created.push_back(IdOf(st));
     }
     struct stat st;
-    if (walk.end == weFolder) {
+    if (walk.end == weFolder && identify) {
         if (fstat(fd, &st) == 0)
             walk.reached = IdOf(st);
         else

@@ -169,6 +169,15 @@ int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
 
 bool FileTruncate(FileHandle h) { return SetEndOfFile(ToHandle(h)) != 0; }
 
+// The end is set at the file pointer, which goes back where it stood.
+bool FileSetEnd(FileHandle h, int64_t size) {
+    const int64_t position = FileSeek(h, 0, 1);
+    if (position < 0 || FileSeek(h, size, 0) < 0)
+        return false;
+    const bool ended = FileTruncate(h);
+    return FileSeek(h, position, 0) >= 0 && ended;
+}
+
 bool FileFlush(FileHandle h) { return FlushFileBuffers(ToHandle(h)) != 0; }
 
 bool FileClose(FileHandle h) {
@@ -306,7 +315,8 @@ bool IdOf(const std::string& path, FileId& id) {
 
 // Paths here are shorter than MAX_PATH, so building each folder's path from
 // the one before costs little.
-FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create) {
+FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool create,
+                       bool identify) {
     FolderWalk walk;
     std::string path = base;
     if (TooLong(base + "\\" + rel))
@@ -347,7 +357,7 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
         if (made && IdOf(path, id))
             walk.created.push_back(id);
     }
-    if (walk.end == weFolder && !IdOf(path.empty() ? "\\" : path, walk.reached))
+    if (walk.end == weFolder && identify && !IdOf(path.empty() ? "\\" : path, walk.reached))
         walk.end = weFailed;
     return walk;
 }

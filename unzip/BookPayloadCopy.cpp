@@ -13,15 +13,17 @@ namespace {
 std::string CreateFreeFile(const std::string& base) {
     for (int n = 0;; ++n) {
         std::string name = base + (n ? "." + std::to_string(n) : "") + ".zip";
-        try {
-            TFileStream created(name, fmCreateNew);
+        Os::FileHandle h = Os::FileCreateNew(name);
+        if (h != Os::InvalidHandle) {
+            Os::FileClose(h);
             return name;
-        } catch (const EFCreateError&) {
-            // Whether the name is taken is asked of the name itself: the
-            // system's error code does not outlive the raise on Windows.
-            if (n >= 999 || Os::GetEntryKind(name) == Os::ekNone)
-                throw;
         }
+        // Read at once: raising an exception may change the system's last error.
+        const uint32_t error = Os::LastError();
+        const bool taken = error == Os::errFileExists || error == Os::errAlreadyExists ||
+                           Os::DirectoryExists(name);
+        if (!taken || n >= 999)
+            TFileStream(name, fmCreateNew); // raises the error that names the file
     }
 }
 

@@ -47,8 +47,22 @@ int64_t TS_BufferStream::BufferOffset() const {
     }
 }
 
+int64_t TS_BufferStream::StreamPosition() {
+    if (FStreamPosition < 0)
+        FStreamPosition = FStream->Seek(0, soCurrent);
+    return FStreamPosition;
+}
+
+// A transfer moved the underlying stream by Done bytes; a short one may have
+// moved it by more than it reports (a read failing half-way), so the
+// position is asked again next time.
+void TS_BufferStream::Moved(int64_t Requested, int64_t Done) {
+    FStreamPosition = FStreamPosition >= 0 && Done == Requested ? FStreamPosition + Done : -1;
+}
+
 bool TS_BufferStream::RefillBuffer() {
     int32_t n = std::max(FStream->Read(FBuffer.get(), FBufSize), 0);
+    Moved(FBufSize, n);
     FCurrent = FBuffer.get();
     FEnd = FBuffer.get() + n;
     FState = n > 0 ? bsReading : bsIdle;
@@ -60,7 +74,9 @@ bool TS_BufferStream::DrainBuffer() {
     bool complete = true;
     if (FCurrent != nullptr && FCurrent > FBuffer.get()) {
         auto pending = int32_t(FCurrent - FBuffer.get());
-        complete = FStream->Write(FBuffer.get(), pending) == pending;
+        const int32_t written = FStream->Write(FBuffer.get(), pending);
+        Moved(pending, written);
+        complete = written == pending;
     }
     FCurrent = FBuffer.get();
     FState = bsIdle;
@@ -94,8 +110,10 @@ int32_t TS_BufferStream::Write(const void* Buffer, int32_t Count) {
     FWritten = true;
     if (FState != bsWriting) {
         // Fetched but undelivered bytes are dropped: the write goes where the reader stands.
-        if (FState == bsReading && FCurrent != FEnd)
-            FStream->Seek(FCurrent - FEnd, soCurrent);
+        if (FState == bsReading && FCurrent != FEnd) {
+            const int64_t at = FStream->Seek(FCurrent - FEnd, soCurrent);
+            FStreamPosition = at >= 0 ? at : -1;
+        }
         FCurrent = FBuffer.get();
         FEnd = FBuffer.get() + FBufSize;
         FState = bsIdle;
@@ -103,6 +121,18 @@ int32_t TS_BufferStream::Write(const void* Buffer, int32_t Count) {
     auto* in = static_cast<const uint8_t*>(Buffer);
     int32_t taken = 0;
     while (Count > 0) {
+        if (FCurrent == FBuffer.get() && Count >= FBufSize) {
+            // A whole buffer's worth into an empty buffer: handed on as the
+            // drain of a full buffer would, without copying it in first.
+            const int32_t written = FStream->Write(in + taken, FBufSize);
+            Moved(FBufSize, written);
+            BufferDrained();
+            if (written != FBufSize)
+                return taken;
+            taken += FBufSize;
+            Count -= FBufSize;
+            continue;
+        }
         auto n = int32_t(std::min<int64_t>(FEnd - FCurrent, Count));
         std::memcpy(FCurrent, in + taken, size_t(n));
         FCurrent += n;
@@ -124,7 +154,7 @@ int64_t TS_BufferStream::LogicalSize(int64_t Current) {
 int64_t TS_BufferStream::Seek(int64_t Offset, int Origin) {
     if (Origin < soBeginning || Origin > soEnd)
         throw Exception(Format("Invalid seek origin (%d)", {Origin}));
-    int64_t current = FStream->Seek(0, soCurrent) + BufferOffset();
+    int64_t current = StreamPosition() + BufferOffset();
     int64_t target = Offset;
     if (Origin == soCurrent) {
         target = current + Offset;
@@ -140,7 +170,9 @@ int64_t TS_BufferStream::Seek(int64_t Offset, int Origin) {
     FCurrent = nullptr;
     FState = bsIdle;
     // On failure the stream stays where it was and says so by its result.
-    return FStream->Seek(target, soBeginning);
+    const int64_t result = FStream->Seek(target, soBeginning);
+    FStreamPosition = result >= 0 ? result : -1;
+    return result;
 }
 
 void TS_BufferStream::UngetByte(uint8_t B) {
@@ -179,4 +211,13 @@ TLFNFileStream::~TLFNFileStream() {
 
 Os::FileHandle TLFNFileStream::Handle() const { return FFileStream->Handle(); }
 
-void TLFNFileStream::SetSize(int64_t NewSize) { FFileStream->SetSize(NewSize); }
+void TLFNFileStream::SetSize(int64_t NewSize) {
+    UnderlyingMoved(-1); // where a failure leaves it is not known
+    FFileStream->SetSize(NewSize);
+    UnderlyingMoved(NewSize);
+}
+
+void TLFNFileStream::Reserve(int64_t NewSize) {
+    if (!Os::FileSetEnd(FFileStream->Handle(), NewSize))
+        throw EStreamError("Stream size error");
+}

@@ -47,18 +47,25 @@ public:
     TState State() const { return FState; }
     bool Written() const { return FWritten; }
     TStream* UnderlyingStream() const { return FStream; }
+    // Bytes written into the buffer and not yet handed on.
+    int64_t Pending() const { return FState == bsWriting ? BufferOffset() : 0; }
 
 protected:
     // Hands on pending bytes and commits them to disk when asked for; the
     // destructor's work, callable early by an owner of the underlying stream.
     // Does it once, never throws.
     void FinishBuffer() noexcept;
+    // An owner moved the underlying stream itself: to Position, or to an
+    // unknown place when it is negative.
+    void UnderlyingMoved(int64_t Position) { FStreamPosition = Position; }
 
     bool FFlushOnDestroy = false;
 
 private:
     int64_t BufferOffset() const;
     int64_t LogicalSize(int64_t Current);
+    int64_t StreamPosition();
+    void Moved(int64_t Requested, int64_t Done);
 
     TStream* FStream;                   // not owned
     std::unique_ptr<uint8_t[]> FBuffer; // BufSize bytes
@@ -67,6 +74,9 @@ private:
     int32_t FBufSize;
     TState FState = bsIdle;
     bool FWritten = false;
+    // Where the underlying stream stands, as this stream moved it; -1 when
+    // unknown, then asked of the stream once. Saves a system call per seek.
+    int64_t FStreamPosition = -1;
 };
 
 class TLFNFileStream : public TS_BufferStream {
@@ -79,6 +89,9 @@ public:
     Os::FileHandle Handle() const;
     // Sets the file's size at once on the owned file stream, which is left at NewSize.
     void SetSize(int64_t NewSize) override;
+    // Gives the file its size, at once and without moving the position (an
+    // output file about to be written). Raises EStreamError "Stream size error".
+    void Reserve(int64_t NewSize);
 
 private:
     // The file stream comes first, so that the base can be built over it and

@@ -118,6 +118,7 @@ void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t
 // The encryption header check with the OnBadPassword retries; false when the
 // member was given up.
 bool TUnZipper::PasswordAccepted(int32_t Index) {
+    FRun.PlaceName.clear(); // the handlers it may call may change the destination
     TZipHeaderInfo& e = *FCurrentEntry;
     const uint8_t expected = e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8)
                                                    : uint8_t(e.CRC32 >> 24);
@@ -142,7 +143,12 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
 // The overwrite policy for a destination that exists; false when the member
 // was skipped.
 bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
-    if (OverwriteMode == Always || !Os::FileExists(FName))
+    if (OverwriteMode == Always)
+        return true;
+    // PreparePlace refused a link at FName, so a file is there when its
+    // attributes show something other than a folder.
+    const int32_t attr = PlaceAttributes(FName);
+    if (attr < 0 || (attr & Os::faDirectory))
         return true;
     const TZipHeaderInfo& e = *FCurrentEntry;
     bool overwrite = false;
@@ -170,6 +176,7 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     }
     default: break;
     }
+    FRun.PlaceName.clear(); // a handler may have changed what stands there
     if (!overwrite)
         SkipMember(skipNotOverwritten, FName, Index);
     return overwrite;
@@ -209,8 +216,13 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
     if (completed) {
         // The time goes on through the open file once its last bytes are out:
         // the same result as opening it again, without a second open.
-        if (Out->State() == TS_BufferStream::bsWriting)
-            Out->DrainBuffer();
+        // The last bytes may reach the file only now: a failure here is a
+        // failed write, not a member that passed with a hole at its end.
+        const int64_t handedOn = FDecoder->BytesWritten() - Out->Pending();
+        if (Out->State() == TS_BufferStream::bsWriting && !Out->DrainBuffer()) {
+            CutAndClose(Out, handedOn);
+            throw ECantWriteUCF(ZipText::CantWriteUCF);
+        }
         Os::FileSetDate(Out->Handle(), SanitizeDosDateTime(e.ModDateTime));
     }
     FOutput = nullptr; // the decoder writes no more; the file stays open for its caller
@@ -223,7 +235,15 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
     try {
         if (Out->State() == TS_BufferStream::bsWriting)
             Out->DrainBuffer(); // pending bytes first, or they would land past the cut
-        Out->SetSize(FDecoder->BytesWritten());
+    } catch (...) {
+    }
+    CutAndClose(Out, FDecoder->BytesWritten());
+}
+
+// The same, to Length bytes: what reached the file before a write failed.
+void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length) {
+    try {
+        Out->SetSize(Length);
     } catch (...) {
     }
     Out.reset();

@@ -127,6 +127,7 @@ void TUnZipper::MakeFolders(const std::string& Path) {
 // outside the destination folder is the caller's: its folders are made as
 // they are named.
 bool TUnZipper::PreparePlace(const std::string& FName, bool Create) {
+    FRun.PlaceName.clear();
     const std::string prefix = FDestDir + "\\";
     const size_t cut = FName.rfind('\\');
     if (cut == std::string::npos || cut + 1 < prefix.size() ||
@@ -138,12 +139,20 @@ bool TUnZipper::PreparePlace(const std::string& FName, bool Create) {
     }
     const std::string rel =
         cut < prefix.size() ? std::string() : FName.substr(prefix.size(), cut - prefix.size());
-    const Os::FolderWalk walk = Os::WalkFolders(FDestDir, rel, Create);
+    const Os::FolderWalk walk = Os::WalkFolders(FDestDir, rel, Create, false);
     FRun.CreatedFolders.insert(walk.created.begin(), walk.created.end());
     if (walk.end == Os::weLink || walk.end == Os::weNotFolder)
         return false;
     const int32_t attr = Os::FileGetAttr(FName);
+    FRun.PlaceName = FName;
+    FRun.PlaceAttr = attr;
     return attr < 0 || !(attr & Os::faReparsePoint);
+}
+
+int32_t TUnZipper::PlaceAttributes(const std::string& FName) {
+    if (FName != FRun.PlaceName)
+        return Os::FileGetAttr(FName);
+    return FRun.PlaceAttr;
 }
 
 // A folder entry counts when its folder is there afterwards. Its attributes

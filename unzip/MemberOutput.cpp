@@ -11,7 +11,8 @@
 // by a member that passed: the member goes to a new file beside it, which
 // takes its name at the end; otherwise the old file stays as it was.
 void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
-    const int32_t existing = Os::FileGetAttr(FName);
+    const int32_t existing = PlaceAttributes(FName);
+    FRun.PlaceName.clear(); // the member's file changes what stands there
     const bool replacing = existing >= 0 && !(existing & (Os::faDirectory | Os::faReparsePoint));
     if (replacing && (existing & Os::faReadOnly) && !ReplaceReadOnly) {
         SkipMember(skipCannotCreate, FName, Index);
@@ -63,8 +64,7 @@ bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileS
     try {
         Out = std::make_unique<TLFNFileStream>(FName, fmCreateNew, FlushFilesOnClose, BufferSize);
         created = true;
-        Out->SetSize(FCurrentEntry->UncompressedSize64());
-        Out->SetPosition(0);
+        Out->Reserve(FCurrentEntry->UncompressedSize64());
         return true;
     } catch (const Exception&) {
         Out.reset();
@@ -83,8 +83,9 @@ bool TUnZipper::CreateBeside(const std::string& FName, std::string& Target,
         Target = folder + "~qb" + std::to_string(++FRun.TempNames) + ".tmp";
         if (CreateOutput(Target, Out))
             return true;
-        const uint32_t error = Os::LastError();
-        if (error != Os::errAlreadyExists && error != Os::errFileExists)
+        // Taken when something stands there. The system's last error cannot
+        // tell: raising and catching the exception may have changed it.
+        if (Os::FileGetAttr(Target) < 0)
             return false;
     }
     return false;

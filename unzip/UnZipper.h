@@ -65,7 +65,10 @@ using THandleMessageEvent =
 
 class TUnZipper : public TComponent {
 public:
-    static constexpr int32_t BufferSize = 8192;
+    // The buffer of the archive and output streams: one chunk of the decoder,
+    // so that each chunk reaches the file in one write (its progress event
+    // follows that write, as with any buffer size) and is read in one piece.
+    static constexpr int32_t BufferSize = ChunkSize;
     // The component's version and build stamps (ThisVersion, ThisBuild).
     static constexpr int32_t ComponentVersion = 310;
     static constexpr int32_t ComponentBuild = 1;
@@ -192,6 +195,9 @@ protected:
     void StripRelativePath(std::string& Folder) const;
     static void MakeFolders(const std::string& Path);
     bool PreparePlace(const std::string& FName, bool Create);
+    // The attributes of what stands at FName (-1: nothing), as PreparePlace
+    // found them when no handler has run since; else asked of the system.
+    int32_t PlaceAttributes(const std::string& FName);
     void SkipMember(TSkipReason Reason, const std::string& FName, int32_t Index);
     bool PasswordAccepted(int32_t Index);
     bool MayOverwrite(std::string& FName, int32_t Index);
@@ -208,6 +214,7 @@ protected:
     void ApplyAttributes(Os::FileHandle H, const std::string& FName);
     void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
+    void CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length);
     // The member decoder of a run, over the archive and the output file.
     void StartDecoder();
     void EndDecoder();
@@ -268,6 +275,8 @@ private:
         bool Retry = false;
         std::set<Os::FileId> CreatedFolders; // below the destination, by this run
         uint32_t TempNames = 0;              // names given to files that replace others
+        std::string PlaceName;               // what PreparePlace found there; empty: nothing known
+        int32_t PlaceAttr = -1;
         std::string Granted; // the member's file the overwrite policy let go, for a repeat
     };
     RunState FRun;

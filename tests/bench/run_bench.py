@@ -4,10 +4,12 @@ reference, on the archives of make_archives.py, into a tmpfs folder.
 
 Each tool extracts each archive several times, the tool order rotating from
 run to run so that no tool always runs first (or always after the same one).
-The output folder is wiped between runs, outside the timed span. Prints the
-median wall time, the ratio to qbunzip's, the median CPU time and the peak
-resident set of each tool, then the throughput of the project's CRC-32 and
-the goals that hold or miss. It asserts nothing: the exit status says only
+The output folder is wiped between runs, outside the timed span. The archives
+are made by make_archives.py on the first run and kept in the cache. Prints
+one table: for each tool and archive the median wall time, its ratio to the
+floor (the bare zlib reference) and to bsdtar, the fastest run, the median
+CPU time and the peak resident set; then the throughput of the project's
+CRC-32 and the goals that hold or miss. It asserts nothing: the exit status says only
 whether every tool ran and extracted correctly.
 
 Usage: run_bench.py --build build/native [--cache build/bench] [--runs N] [--big-runs N]

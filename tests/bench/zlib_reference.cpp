@@ -16,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "ReferenceIo.h"
 
 namespace {
 
@@ -42,11 +40,11 @@ struct Member {
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Get32(const uint8_t* p) { return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16; }
 
-std::vector<uint8_t> ReadAt(int fd, off_t offset, size_t count) {
+std::vector<uint8_t> ReadAt(int fd, int64_t offset, size_t count) {
     std::vector<uint8_t> buffer(count);
     size_t done = 0;
     while (done < count) {
-        ssize_t n = pread(fd, buffer.data() + done, count - done, offset + off_t(done));
+        long n = ReferenceIo::ReadAt(fd, buffer.data() + done, count - done, offset + int64_t(done));
         if (n <= 0)
             Fail("short read of the archive");
         done += size_t(n);
@@ -56,11 +54,11 @@ std::vector<uint8_t> ReadAt(int fd, off_t offset, size_t count) {
 
 // The end record is the last signature within the final 64 KiB + record size.
 std::vector<uint8_t> ReadEndRecord(int fd) {
-    off_t size = lseek(fd, 0, SEEK_END);
-    size_t tail = size_t(std::min<off_t>(size, 0xFFFF + kEndSize));
+    int64_t size = ReferenceIo::Size(fd);
+    size_t tail = size_t(std::min<int64_t>(size, 0xFFFF + kEndSize));
     if (tail < kEndSize)
         Fail("archive too small");
-    std::vector<uint8_t> buffer = ReadAt(fd, size - off_t(tail), tail);
+    std::vector<uint8_t> buffer = ReadAt(fd, size - int64_t(tail), tail);
     for (size_t i = tail - kEndSize + 1; i-- > 0;)
         if (Get32(&buffer[i]) == kEndSignature)
             return std::vector<uint8_t>(buffer.begin() + long(i), buffer.begin() + long(i + kEndSize));
@@ -85,25 +83,25 @@ std::vector<Member> ReadCentral(int fd) {
     return members;
 }
 
-off_t DataOffset(int fd, const Member& m) {
+int64_t DataOffset(int fd, const Member& m) {
     std::vector<uint8_t> h = ReadAt(fd, m.localOffset, kLocalSize);
     if (Get32(&h[0]) != kLocalSignature)
         Fail("bad local header for " + m.name);
-    return off_t(m.localOffset) + off_t(kLocalSize + Get16(&h[26]) + Get16(&h[28]));
+    return int64_t(m.localOffset) + int64_t(kLocalSize + Get16(&h[26]) + Get16(&h[28]));
 }
 
 // Creates every folder on the way to path (below dest, which exists).
 void MakeParents(const std::string& path, size_t from) {
     for (size_t slash = path.find('/', from); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+        if (!ReferenceIo::MakeFolder(folder.c_str()))
             Fail("cannot create " + folder);
     }
 }
 
 void WriteAll(int out, const uint8_t* p, size_t count) {
     while (count > 0) {
-        ssize_t n = write(out, p, count);
+        long n = ReferenceIo::Write(out, p, count);
         if (n <= 0)
             Fail("write failed");
         p += n;
@@ -113,7 +111,7 @@ void WriteAll(int out, const uint8_t* p, size_t count) {
 
 // Feeds the member's compressed bytes through zlib (or copies them when
 // stored) and returns the CRC of what was written.
-uint32_t Expand(int in, off_t at, const Member& m, z_stream& z, int out) {
+uint32_t Expand(int in, int64_t at, const Member& m, z_stream& z, int out) {
     static uint8_t input[kChunk], output[kChunk];
     uint32_t crc = crc32(0, nullptr, 0);
     size_t left = m.compressed;
@@ -121,7 +119,7 @@ uint32_t Expand(int in, off_t at, const Member& m, z_stream& z, int out) {
     inflateReset(&z);
     while (left > 0 && status != Z_STREAM_END) {
         size_t want = std::min(left, kChunk);
-        ssize_t got = pread(in, input, want, at);
+        long got = ReferenceIo::ReadAt(in, input, want, at);
         if (got <= 0)
             Fail("short read of " + m.name);
         at += got;
@@ -156,11 +154,11 @@ void ExtractMember(int in, const Member& m, const std::string& dest, z_stream& z
     MakeParents(path, dest.size() + 1);
     if (path.back() == '/')
         return;
-    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ReferenceIo::CreateWrite(path.c_str());
     if (out < 0)
         Fail("cannot create " + path);
     uint32_t crc = Expand(in, DataOffset(in, m), m, z, out);
-    close(out);
+    ReferenceIo::Close(out);
     if (crc != m.crc)
         Fail("bad CRC in " + m.name);
 }
@@ -170,17 +168,17 @@ void ExtractMember(int in, const Member& m, const std::string& dest, z_stream& z
 int main(int argc, char** argv) {
     if (argc != 3)
         Fail("usage: zlib_reference ARCHIVE DESTDIR");
-    int in = open(argv[1], O_RDONLY);
+    int in = ReferenceIo::OpenRead(argv[1]);
     if (in < 0)
         Fail(std::string("cannot open ") + argv[1]);
     std::string dest = argv[2];
-    mkdir(dest.c_str(), 0755);
+    ReferenceIo::MakeFolder(dest.c_str());
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         Fail("inflateInit2 failed");
     for (const Member& m : ReadCentral(in))
         ExtractMember(in, m, dest, z);
     inflateEnd(&z);
-    close(in);
+    ReferenceIo::Close(in);
     return 0;
 }

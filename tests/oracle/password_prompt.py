@@ -131,8 +131,8 @@ def interrupt_problems(target, archive, work):
         os.waitpid(term.pid, 0)
         raise
     problems = [] if during else ["no copy of the payload while it was read"]
-    if target.name != "wine" and code != -2:
-        problems.append(f"exit code {code}, expected the end by SIGINT")
+    if target.name != "wine" and code != 130:
+        problems.append(f"exit code {code}, expected 130 (interrupted)")
     rest = term.transcript[after_prompt:]
     if any(word in rest for word in (b"inflating", b"extracting", b"skipped")):
         problems.append(f"went on after Ctrl-C: {rest[-300:]!r}")

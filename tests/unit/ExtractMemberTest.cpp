@@ -915,6 +915,21 @@ TEST_F(ExtractMemberTest, FailedMemberLeavesTheFileItWasToReplace) {
     }
 }
 
+// The name beside the replaced file is one nothing has: taken names, a
+// leftover of an interrupted run among them, are passed over and kept.
+TEST_F(ExtractMemberTest, ReplacementPassesOverTakenTemporaryNames) {
+    z.OverwriteMode = Always;
+    Existing("x.txt");
+    WriteFileBytes(Out("~qb1.tmp"), "leftover");
+    MakeDirs(dest, "~qb2.tmp");
+    ZipBuilder b;
+    b.AddStored("x.txt", "new");
+    EXPECT_EQ(1, Run(b));
+    EXPECT_EQ("new", ReadFileBytes(Out("x.txt")));
+    EXPECT_EQ("leftover", ReadFileBytes(Out("~qb1.tmp")));
+    EXPECT_EQ((std::set<std::string>{"x.txt", "~qb1.tmp", "~qb2.tmp\\"}), Tree(dest));
+}
+
 // A new file that fails its check goes, also when its stored attributes made
 // it read-only: it must not stay behind looking extracted.
 TEST_F(ExtractMemberTest, FailedNewMemberGoesWhateverItsAttributes) {

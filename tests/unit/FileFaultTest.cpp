@@ -103,11 +103,15 @@ TEST_F(FileFaultTest, FailingOrShortWriteEndsTheRunWithTheFileCut) {
         bool afterFirstChunk;
         bool shortWrite; // else nothing is written
         size_t left;
+        bool lastPiece = false; // only the member's last piece, under a chunk, fails
     };
+    const size_t wholeChunks = 100000 / kChunk * kChunk;
     const Case cases[] = {
         {"disk full from the first write", false, false, 0},
         {"disk full after a chunk", true, false, kChunk},
         {"short write after a chunk", true, true, kChunk},
+        {"disk full at the last piece", true, false, wholeChunks, true},
+        {"short write of the last piece", true, true, wholeChunks, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -116,7 +120,9 @@ TEST_F(FileFaultTest, FailingOrShortWriteEndsTheRunWithTheFileCut) {
         afterFirstChunk = c.afterFirstChunk;
         Os::FileFaults f;
         f.write = [&](Os::FileHandle, int32_t count) {
-            return !armed ? count : c.shortWrite ? count / 2 : -1;
+            if (!armed || (c.lastPiece && size_t(count) >= kChunk))
+                return count;
+            return c.shortWrite ? count / 2 : -1;
         };
         EXPECT_THROW_MSG(Run(0, f), "ECantWriteUCF", "Cant write uncompressed file");
         EXPECT_EQ((std::vector<std::string>{"end " + Out("a.txt"), "complete 1"}), log);

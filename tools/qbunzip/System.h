@@ -44,6 +44,18 @@ bool DiskFull(const std::string& folder);
 void CatchInterrupts();
 bool Interrupted();
 
+// Held while a question waits for its answer. A console read on Windows
+// (Wine's above all) does not return for Ctrl-C, so there the key ends the
+// program at once, through the handlers installed before (which remove
+// their files); POSIX reads return with EINTR, and the flag is enough.
+class AnswerWait {
+  public:
+    AnswerWait();
+    ~AnswerWait();
+    AnswerWait(const AnswerWait&) = delete;
+    AnswerWait& operator=(const AnswerWait&) = delete;
+};
+
 // Standard output carries bytes unchanged (no CR LF translation on Windows),
 // and a write to a pipe nobody reads fails instead of ending the program
 // (POSIX), so that the private folder of -p is still removed.

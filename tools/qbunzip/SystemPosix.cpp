@@ -95,6 +95,9 @@ void CatchInterrupts() {
 
 bool Interrupted() { return gInterrupted != 0; }
 
+AnswerWait::AnswerWait() = default;
+AnswerWait::~AnswerWait() = default;
+
 void BinaryStandardOutput() { std::signal(SIGPIPE, SIG_IGN); }
 
 } // namespace System

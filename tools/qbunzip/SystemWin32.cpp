@@ -53,19 +53,25 @@ std::string WhyNotWritable(const std::string&) { return ""; }
 
 namespace {
 volatile LONG gInterrupted = 0;
+volatile LONG gWaiting = 0;
 
 // Runs on a thread of its own: it only raises the flag. The second key
-// press falls through to the default handler, which ends the program.
+// press, and any while a question waits, falls through to the handlers
+// installed before and the default one, which ends the program.
 BOOL WINAPI OnControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    return InterlockedExchange(&gInterrupted, 1) == 0 ? TRUE : FALSE;
+    const bool first = InterlockedExchange(&gInterrupted, 1) == 0;
+    return first && InterlockedCompareExchange(&gWaiting, 0, 0) == 0 ? TRUE : FALSE;
 }
 } // namespace
 
 void CatchInterrupts() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
 bool Interrupted() { return InterlockedCompareExchange(&gInterrupted, 0, 0) != 0; }
+
+AnswerWait::AnswerWait() { InterlockedExchange(&gWaiting, 1); }
+AnswerWait::~AnswerWait() { InterlockedExchange(&gWaiting, 0); }
 
 void BinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 

@@ -10,6 +10,12 @@ namespace {
 int gLastPercent = -1;
 
 bool ReadAnswer(const std::string& question, std::string& answer) {
+    // Waiting from before the question shows: a Ctrl-C typed as soon as it
+    // appears must find the wait in place. One typed before gets no answer;
+    // the caller sees the interruption.
+    System::AnswerWait waiting;
+    if (System::Interrupted())
+        return false;
     EndProgress();
     std::fprintf(stderr, "%s", question.c_str());
     std::fflush(stderr);
