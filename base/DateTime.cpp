@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsLeapYear(int y) { return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0); }
+bool IsLeapYear(int y) {
+    return (y % 4 == 0) && (y % 100 != 0 || y % 400 == 0);
+}
 
 int DaysInMonth(int y, int m) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -54,7 +56,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-    int days = static_cast<int>(std::floor(value)) + kEpochDays - 1; // days before the date, from 0001-01-01
+    int days = static_cast<int>(std::floor(value)) + kEpochDays -
+               1; // days before the date, from 0001-01-01
     int y = 1;
     // 400-, 100-, 4- and 1-year cycles.
     y += 400 * (days / 146097);

@@ -70,7 +70,9 @@ std::string Render(const Spec& spec, const FormatArg& arg) {
     switch (spec.kind) {
     case 'd':
     case 'u':
-    case 'x': text = Digits(spec, arg); break;
+    case 'x':
+        text = Digits(spec, arg);
+        break;
     case 's':
         if (!arg.IsText())
             throw EConvertError("Format invalid or incompatible with argument");
@@ -78,7 +80,8 @@ std::string Render(const Spec& spec, const FormatArg& arg) {
         if (spec.precision >= 0 && static_cast<int>(text.size()) > spec.precision)
             text.resize(spec.precision);
         break;
-    default: throw EConvertError("Format invalid or incompatible with argument");
+    default:
+        throw EConvertError("Format invalid or incompatible with argument");
     }
     if (spec.width > 0 && static_cast<int>(text.size()) < spec.width)
         text.insert(0, spec.width - text.size(), ' ');

@@ -9,12 +9,12 @@
 #include <string>
 
 class TRemoveOnInterrupt {
-  public:
+public:
     explicit TRemoveOnInterrupt(const std::string& path);
     ~TRemoveOnInterrupt();
     TRemoveOnInterrupt(const TRemoveOnInterrupt&) = delete;
     TRemoveOnInterrupt& operator=(const TRemoveOnInterrupt&) = delete;
 
-  private:
+private:
     int FSlot; // -1 when every slot was taken: the file is then only removed normally
 };

@@ -72,9 +72,9 @@ FileHandle FileCreateNew(const std::string& path);
 int32_t FileRead(FileHandle h, void* buffer, int32_t count);        // -1 on failure
 int32_t FileWrite(FileHandle h, const void* buffer, int32_t count); // -1 on failure
 int64_t FileSeek(FileHandle h, int64_t offset, int origin);         // -1 on failure
-bool FileTruncate(FileHandle h); // the file ends at the current position
+bool FileTruncate(FileHandle h);             // the file ends at the current position
 bool FileSetEnd(FileHandle h, int64_t size); // the file ends at size; the position stays
-bool FileFlush(FileHandle h);    // commit to disk (FlushFileBuffers)
+bool FileFlush(FileHandle h);                // commit to disk (FlushFileBuffers)
 // The handle is gone either way; false (LastError set) when the system
 // reports a failure, which may mean written data did not reach the file.
 // InvalidHandle is closed without failure.
@@ -92,8 +92,8 @@ bool FileExists(const std::string& path);      // a regular file (a folder does 
 bool DirectoryExists(const std::string& path); // a folder
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to); // replaces 'to'
-bool CreateDir(const std::string& path);       // one level
-bool RemoveDir(const std::string& path);       // an empty folder, or a link to one
+bool CreateDir(const std::string& path);                         // one level
+bool RemoveDir(const std::string& path); // an empty folder, or a link to one
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& path);
 
@@ -149,9 +149,9 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
                        bool identify = true);
 
 struct DirEntry {
-    std::string name;   // exactly as the system gives it
-    bool isDirectory;   // a real folder (not a link to one)
-    bool isLink;        // a symbolic link or junction: never followed
+    std::string name; // exactly as the system gives it
+    bool isDirectory; // a real folder (not a link to one)
+    bool isLink;      // a symbolic link or junction: never followed
 };
 // Every entry of a folder, "." and ".." included where the system gives them.
 bool ListFolder(const std::string& path, std::vector<DirEntry>& out);
@@ -176,8 +176,8 @@ FileHandle AcquireLock(const std::string& name);
 void ReleaseLock(FileHandle lock);
 
 // --- system places -----------------------------------------------------------
-std::string TempFolder();       // the system's temporary folder, as the system gives it
-std::string ModuleFileName();   // full path of the running executable
+std::string TempFolder();     // the system's temporary folder, as the system gives it
+std::string ModuleFileName(); // full path of the running executable
 
 // --- text --------------------------------------------------------------------
 // OEM code page to ANSI code page (Win32 OemToCharA); POSIX: code page 437 to UTF-8.
@@ -188,8 +188,15 @@ std::string Utf8ToAnsi(const std::string& s);
 int CompareTextLocale(const std::string& a, const std::string& b);
 
 // --- drives ------------------------------------------------------------------
-enum DriveKind { dkUnknown = 0, dkNoRoot = 1, dkRemovable = 2, dkFixed = 3, dkRemote = 4,
-                 dkCdRom = 5, dkRamDisk = 6 };
+enum DriveKind {
+    dkUnknown = 0,
+    dkNoRoot = 1,
+    dkRemovable = 2,
+    dkFixed = 3,
+    dkRemote = 4,
+    dkCdRom = 5,
+    dkRamDisk = 6
+};
 int DriveType(const std::string& root); // POSIX: always dkFixed
 // Volume label of the drive root ("A:\"); empty when there is none or it cannot be read.
 std::string VolumeLabel(const std::string& root);
@@ -215,9 +222,8 @@ void RestoreCursor(CursorHandle previous);
 constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16;
 constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;
 
-using MessageBoxHandler =
-    std::function<int(void* owner, const std::string& text, const std::string& caption,
-                      uint32_t flags)>;
+using MessageBoxHandler = std::function<int(void* owner, const std::string& text,
+                                            const std::string& caption, uint32_t flags)>;
 // Shows a message box (MessageBoxA; an empty caption is passed as none). A
 // handler installed with SetMessageBoxHandler answers instead, so that tests
 // never wait for a click. POSIX without a handler: the text goes to standard
@@ -239,9 +245,9 @@ void SetMessagePumpHandler(std::function<void()> handler);
 // run as usual; no hook is installed outside the tests.
 struct FileFaults {
     // Each returns 0 to let the call go on, or the error code it fails with.
-    std::function<uint32_t(const std::string& path)> open; // FileOpen and FileCreate
-    std::function<uint32_t(FileHandle h)> read;            // FileRead
-    std::function<uint32_t(FileHandle h)> setDate;         // FileSetDate
+    std::function<uint32_t(const std::string& path)> open;    // FileOpen and FileCreate
+    std::function<uint32_t(FileHandle h)> read;               // FileRead
+    std::function<uint32_t(FileHandle h)> setDate;            // FileSetDate
     std::function<uint32_t(const std::string& path)> setAttr; // FileSetAttr
     std::function<uint32_t(FileHandle h)> close; // FileClose: closes, then reports the code
     // FileWrite: how many of the count bytes reach the file, reported as the

@@ -18,15 +18,27 @@ template <class Hook, class Arg> bool Fails(const Hook& hook, const Arg& arg) {
 
 } // namespace
 
-void SetFileFaults(FileFaults faults) { gFaults = std::move(faults); }
+void SetFileFaults(FileFaults faults) {
+    gFaults = std::move(faults);
+}
 
 namespace Faults {
 
-bool OpenFails(const std::string& path) { return Fails(gFaults.open, path); }
-bool ReadFails(FileHandle h) { return Fails(gFaults.read, h); }
-bool SetDateFails(FileHandle h) { return Fails(gFaults.setDate, h); }
-bool SetAttrFails(const std::string& path) { return Fails(gFaults.setAttr, path); }
-bool CloseFails(FileHandle h) { return Fails(gFaults.close, h); }
+bool OpenFails(const std::string& path) {
+    return Fails(gFaults.open, path);
+}
+bool ReadFails(FileHandle h) {
+    return Fails(gFaults.read, h);
+}
+bool SetDateFails(FileHandle h) {
+    return Fails(gFaults.setDate, h);
+}
+bool SetAttrFails(const std::string& path) {
+    return Fails(gFaults.setAttr, path);
+}
+bool CloseFails(FileHandle h) {
+    return Fails(gFaults.close, h);
+}
 
 int32_t WritableCount(FileHandle h, int32_t count) {
     if (!gFaults.write || count < 0)

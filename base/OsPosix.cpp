@@ -36,23 +36,35 @@ std::string Native(const std::string& path) {
 
 uint32_t MapErrno(int e) {
     switch (e) {
-    case ENOENT: return errFileNotFound;
-    case ENOTDIR: return errPathNotFound;
+    case ENOENT:
+        return errFileNotFound;
+    case ENOTDIR:
+        return errPathNotFound;
     case EMFILE:
-    case ENFILE: return errTooManyOpenFiles;
+    case ENFILE:
+        return errTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ELOOP: return errAccessDenied;
-    case EBADF: return errInvalidHandle;
-    case ENOMEM: return errNotEnoughMemory;
-    case ENOSPC: return errDiskFull;
-    case EEXIST: return errAlreadyExists;
-    case ENOTEMPTY: return errDirNotEmpty;
-    case EINVAL: return errInvalidParameter;
-    case ENAMETOOLONG: return 206;
-    default: return 31; // a device or general failure
+    case ELOOP:
+        return errAccessDenied;
+    case EBADF:
+        return errInvalidHandle;
+    case ENOMEM:
+        return errNotEnoughMemory;
+    case ENOSPC:
+        return errDiskFull;
+    case EEXIST:
+        return errAlreadyExists;
+    case ENOTEMPTY:
+        return errDirNotEmpty;
+    case EINVAL:
+        return errInvalidParameter;
+    case ENAMETOOLONG:
+        return 206;
+    default:
+        return 31; // a device or general failure
     }
 }
 
@@ -61,7 +73,9 @@ bool Fail() {
     return false;
 }
 
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+bool IsReadOnly(const struct stat& st) {
+    return (st.st_mode & 0222) == 0;
+}
 
 // The permission bits that attributes give a file of the mode current.
 mode_t ModeFor(mode_t current, uint32_t attributes, bool unixMode) {
@@ -116,23 +130,17 @@ bool FromDos(uint32_t dos, time_t& utc) {
 }
 
 const uint16_t kCodePage437[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0
-};
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -149,8 +157,12 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 } // namespace
 
-uint32_t LastError() { return gLastError; }
-void SetLastError(uint32_t code) { gLastError = code; }
+uint32_t LastError() {
+    return gLastError;
+}
+void SetLastError(uint32_t code) {
+    gLastError = code;
+}
 
 FileHandle FileOpen(const std::string& path, uint32_t mode) {
     static const int access[3] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -283,7 +295,9 @@ bool FileSetEnd(FileHandle h, int64_t size) {
     return ftruncate(int(h), off_t(size)) == 0 || Fail();
 }
 
-bool FileFlush(FileHandle h) { return fsync(int(h)) == 0 || Fail(); }
+bool FileFlush(FileHandle h) {
+    return fsync(int(h)) == 0 || Fail();
+}
 
 bool FileClose(FileHandle h) {
     if (h == InvalidHandle)
@@ -353,7 +367,9 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return rename(Native(from).c_str(), Native(to).c_str()) == 0 || Fail();
 }
 
-bool CreateDir(const std::string& path) { return mkdir(Native(path).c_str(), 0777) == 0 || Fail(); }
+bool CreateDir(const std::string& path) {
+    return mkdir(Native(path).c_str(), 0777) == 0 || Fail();
+}
 
 bool RemoveDir(const std::string& path) {
     std::string p = Native(path);
@@ -370,7 +386,9 @@ std::string GetCurrentDir() {
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
-bool SetCurrentDir(const std::string& path) { return chdir(Native(path).c_str()) == 0 || Fail(); }
+bool SetCurrentDir(const std::string& path) {
+    return chdir(Native(path).c_str()) == 0 || Fail();
+}
 
 int32_t FileGetAttr(const std::string& path) {
     struct stat st;
@@ -435,7 +453,9 @@ Component KindOf(const char* c, size_t n) {
     return Component::Folder;
 }
 
-FileId IdOf(const struct stat& st) { return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
+FileId IdOf(const struct stat& st) {
+    return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
 
 #ifdef O_PATH
 constexpr int kFolderAccess = O_PATH; // needs no read permission on the folder
@@ -621,7 +641,9 @@ std::string OemToAnsi(const std::string& s) {
     return out;
 }
 
-std::string Utf8ToAnsi(const std::string& s) { return s; }
+std::string Utf8ToAnsi(const std::string& s) {
+    return s;
+}
 
 int CompareTextLocale(const std::string& a, const std::string& b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -637,11 +659,17 @@ int CompareTextLocale(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int DriveType(const std::string&) { return dkFixed; }
+int DriveType(const std::string&) {
+    return dkFixed;
+}
 
-std::string VolumeLabel(const std::string&) { return std::string(); }
+std::string VolumeLabel(const std::string&) {
+    return std::string();
+}
 
-CursorHandle ShowArrowCursor() { return 0; }
+CursorHandle ShowArrowCursor() {
+    return 0;
+}
 
 void RestoreCursor(CursorHandle) {}
 
@@ -650,19 +678,26 @@ int MessageBox(void* owner, const std::string& text, const std::string& caption,
         return gMessageBoxHandler(owner, text, caption, flags);
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
     switch (flags & 0x0F) {
-    case mbOkCancel: return idCancel;
-    case mbYesNo: return idNo;
-    default: return idOk;
+    case mbOkCancel:
+        return idCancel;
+    case mbYesNo:
+        return idNo;
+    default:
+        return idOk;
     }
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { gMessageBoxHandler = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    gMessageBoxHandler = std::move(handler);
+}
 
 void PumpMessages() {
     if (gPumpHandler)
         gPumpHandler();
 }
 
-void SetMessagePumpHandler(std::function<void()> handler) { gPumpHandler = std::move(handler); }
+void SetMessagePumpHandler(std::function<void()> handler) {
+    gPumpHandler = std::move(handler);
+}
 
 } // namespace Os

@@ -16,8 +16,12 @@ namespace {
 MessageBoxHandler gMessageBoxHandler;
 std::function<void()> gPumpHandler;
 
-HANDLE ToHandle(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
-FileHandle FromHandle(HANDLE h) { return reinterpret_cast<FileHandle>(h); }
+HANDLE ToHandle(FileHandle h) {
+    return reinterpret_cast<HANDLE>(h);
+}
+FileHandle FromHandle(HANDLE h) {
+    return reinterpret_cast<FileHandle>(h);
+}
 
 bool Refuse(uint32_t code) {
     ::SetLastError(code);
@@ -64,7 +68,8 @@ bool IsValidDos(uint32_t dos) {
     TDateTime unused;
     int year = 1980 + int(dos >> 25), month = int((dos >> 21) & 15), day = int((dos >> 16) & 31);
     int hour = int((dos >> 11) & 31), minute = int((dos >> 5) & 63), second = int(dos & 31) * 2;
-    return TryEncodeDate(year, month, day, unused) && TryEncodeTime(hour, minute, second, 0, unused);
+    return TryEncodeDate(year, month, day, unused) &&
+           TryEncodeTime(hour, minute, second, 0, unused);
 }
 
 // A UTC file time as a local DOS date/time; false outside 1980..2107.
@@ -79,8 +84,12 @@ bool UtcToDos(const FILETIME& utc, uint32_t& dos) {
 
 } // namespace
 
-uint32_t LastError() { return GetLastError(); }
-void SetLastError(uint32_t code) { ::SetLastError(code); }
+uint32_t LastError() {
+    return GetLastError();
+}
+void SetLastError(uint32_t code) {
+    ::SetLastError(code);
+}
 
 // --- files -------------------------------------------------------------------
 
@@ -167,7 +176,9 @@ int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
     return result.QuadPart;
 }
 
-bool FileTruncate(FileHandle h) { return SetEndOfFile(ToHandle(h)) != 0; }
+bool FileTruncate(FileHandle h) {
+    return SetEndOfFile(ToHandle(h)) != 0;
+}
 
 // The end is set at the file pointer, which goes back where it stood.
 bool FileSetEnd(FileHandle h, int64_t size) {
@@ -178,7 +189,9 @@ bool FileSetEnd(FileHandle h, int64_t size) {
     return FileSeek(h, position, 0) >= 0 && ended;
 }
 
-bool FileFlush(FileHandle h) { return FlushFileBuffers(ToHandle(h)) != 0; }
+bool FileFlush(FileHandle h) {
+    return FlushFileBuffers(ToHandle(h)) != 0;
+}
 
 bool FileClose(FileHandle h) {
     if (h == InvalidHandle)
@@ -608,7 +621,9 @@ int CompareTextLocale(const std::string& a, const std::string& b) {
 
 // --- drives ------------------------------------------------------------------
 
-int DriveType(const std::string& root) { return int(GetDriveTypeA(root.c_str())); }
+int DriveType(const std::string& root) {
+    return int(GetDriveTypeA(root.c_str()));
+}
 
 std::string VolumeLabel(const std::string& root) {
     char label[MAX_PATH + 1];
@@ -626,7 +641,9 @@ CursorHandle ShowArrowCursor() {
     return reinterpret_cast<CursorHandle>(SetCursor(LoadCursorA(nullptr, IDC_ARROW)));
 }
 
-void RestoreCursor(CursorHandle previous) { SetCursor(reinterpret_cast<HCURSOR>(previous)); }
+void RestoreCursor(CursorHandle previous) {
+    SetCursor(reinterpret_cast<HCURSOR>(previous));
+}
 
 int MessageBox(void* owner, const std::string& text, const std::string& caption, uint32_t flags) {
     if (gMessageBoxHandler)
@@ -635,7 +652,9 @@ int MessageBox(void* owner, const std::string& text, const std::string& caption,
                        caption.empty() ? nullptr : caption.c_str(), flags);
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { gMessageBoxHandler = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    gMessageBoxHandler = std::move(handler);
+}
 
 void PumpMessages() {
     if (gPumpHandler) {
@@ -653,6 +672,8 @@ void PumpMessages() {
     }
 }
 
-void SetMessagePumpHandler(std::function<void()> handler) { gPumpHandler = std::move(handler); }
+void SetMessagePumpHandler(std::function<void()> handler) {
+    gPumpHandler = std::move(handler);
+}
 
 } // namespace Os

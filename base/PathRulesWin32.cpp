@@ -2,6 +2,10 @@
 
 #include "base/Strings.h"
 
-bool IsPathDelimiter(char c) { return c == '\\' || c == ':'; }
+bool IsPathDelimiter(char c) {
+    return c == '\\' || c == ':';
+}
 
-bool SamePathText(const std::string& a, const std::string& b) { return AnsiSameText(a, b); }
+bool SamePathText(const std::string& a, const std::string& b) {
+    return AnsiSameText(a, b);
+}

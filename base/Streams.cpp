@@ -53,7 +53,9 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
     }
 }
 
-TFileStream::~TFileStream() { Os::FileClose(FHandle); }
+TFileStream::~TFileStream() {
+    Os::FileClose(FHandle);
+}
 
 void TFileStream::Close() {
     Os::FileHandle h = FHandle;

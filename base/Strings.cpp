@@ -12,8 +12,12 @@ size_t NamePartStart(const std::string& path) {
     return i;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 } // namespace
 
@@ -55,9 +59,13 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::string ExtractFilePath(const std::string& path) { return path.substr(0, NamePartStart(path)); }
+std::string ExtractFilePath(const std::string& path) {
+    return path.substr(0, NamePartStart(path));
+}
 
-std::string ExtractFileName(const std::string& path) { return path.substr(NamePartStart(path)); }
+std::string ExtractFileName(const std::string& path) {
+    return path.substr(NamePartStart(path));
+}
 
 std::string ExtractFileExt(const std::string& path) {
     size_t start = NamePartStart(path);

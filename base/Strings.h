@@ -20,9 +20,9 @@ inline bool AnsiSameText(const std::string& a, const std::string& b) {
 std::string Trim(const std::string& s);
 
 // Path pieces; both '\' and ':' end the folder part, as on Windows.
-std::string ExtractFilePath(const std::string& path);  // up to and including the last '\' or ':'
-std::string ExtractFileName(const std::string& path);  // after the last '\' or ':'
-std::string ExtractFileExt(const std::string& path);   // from the last '.' of the name part
+std::string ExtractFilePath(const std::string& path); // up to and including the last '\' or ':'
+std::string ExtractFileName(const std::string& path); // after the last '\' or ':'
+std::string ExtractFileExt(const std::string& path);  // from the last '.' of the name part
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingBackslash(const std::string& path);
 std::string ExcludeTrailingBackslash(const std::string& path);

@@ -25,7 +25,7 @@
 QB_DECLARE_EXCEPTION(EOleSysError, Exception)
 
 class TApplication : public TComponent {
-  public:
+public:
     TApplication();           // becomes the global Application
     ~TApplication() override; // frees the forms, then the window, then COM
     const char* ClassName() const override { return "TApplication"; }
@@ -58,7 +58,7 @@ class TApplication : public TComponent {
     void HandleException(std::exception_ptr Error);
     void ShowException(const std::string& Message);
 
-  private:
+private:
     friend class TApplicationWindow;
     template <typename T, typename Load> void CreateFormWith(T*& Reference, Load load) {
         T* form = new T(this);

@@ -8,10 +8,10 @@ const char kAppWindowClass[] = "TApplication";
 }
 
 class TApplicationWindow {
-  public:
+public:
     static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 
-  private:
+private:
     static LRESULT OnSysCommand(TApplication& App, WPARAM WParam, LPARAM LParam);
     static LRESULT OnClose(TApplication& App);
 };

@@ -15,7 +15,7 @@ class TControl;
 QB_DECLARE_EXCEPTION(EClassNotFound, Exception)
 
 class TClassRegistry {
-  public:
+public:
     using TFactory = std::function<TControl*(TComponent* Owner)>;
 
     TClassRegistry(); // knows TPanel
@@ -26,6 +26,6 @@ class TClassRegistry {
     // Raises EClassNotFound "Class <name> not found" for a name never registered.
     TControl* Create(const std::string& ClassName, TComponent* Owner) const;
 
-  private:
+private:
     std::map<std::string, TFactory> FFactories; // by upper-case class name
 };

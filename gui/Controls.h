@@ -24,7 +24,7 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 class TWinControl;
 
 class TControl : public TComponent {
-  public:
+public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
     const char* ClassName() const override { return "TControl"; }
@@ -54,7 +54,7 @@ class TControl : public TComponent {
     // class has no property of that name. Raises EReadError for a bad value.
     virtual bool ReadProperty(const std::string& name, const TPropValue& value);
 
-  protected:
+protected:
     friend class TWinControl;
     // The window's own size changed (by the system or the user).
     void UpdateBounds(int ALeft, int ATop, int AWidth, int AHeight);
@@ -63,12 +63,12 @@ class TControl : public TComponent {
     bool FVisible = true;
     TAlign FAlign = alNone;
 
-  private:
+private:
     TWinControl* FParent = nullptr;
 };
 
 class TWinControl : public TControl {
-  public:
+public:
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
     const char* ClassName() const override { return "TWinControl"; }
@@ -97,7 +97,7 @@ class TWinControl : public TControl {
 
     bool ReadProperty(const std::string& name, const TPropValue& value) override;
 
-  protected:
+protected:
     struct TCreateParams {
         std::string WinClassName;
         std::string Caption;
@@ -124,7 +124,7 @@ class TWinControl : public TControl {
 
     void DestroyHandle();
 
-  private:
+private:
     friend class TControl;
     static LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
     void InsertControl(TControl* c) { FControls.push_back(c); }

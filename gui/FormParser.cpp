@@ -27,13 +27,13 @@ int HexValue(char c) {
 
 // A cursor over the text that knows its line and skips blanks.
 class TFormTextReader {
-  public:
+public:
     explicit TFormTextReader(const std::string& text) : FText(text) {}
 
     TFormObject ReadObject();
     void ExpectEnd();
 
-  private:
+private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw EParserError(Format("Form description, line %d: %s", {FLine, what}));
     }

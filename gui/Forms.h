@@ -31,7 +31,7 @@ using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)
 using TCloseQueryEvent = std::function<void(TComponent* Sender, bool& CanClose)>;
 
 class TCustomForm : public TWinControl {
-  public:
+public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
     const char* ClassName() const override { return "TCustomForm"; }
@@ -75,7 +75,7 @@ class TCustomForm : public TWinControl {
     const TClassRegistry& Classes() const { return FClasses; }
     void BindField(const std::string& ComponentName, TComponent* Component);
 
-  protected:
+protected:
     // Methods the description can bind events to, and fields it fills in, by name.
     void RegisterMethod(const std::string& name, TNotifyEvent method);
     void RegisterMethod(const std::string& name, TCloseEvent method);
@@ -98,7 +98,7 @@ class TCustomForm : public TWinControl {
     LRESULT OnSizeMessage(WPARAM WParam, LPARAM LParam);
     LRESULT OnRelease(WPARAM WParam, LPARAM LParam);
 
-  private:
+private:
     bool IsMainForm() const;
     bool ReadEventProperty(const std::string& name, const TPropValue& value);
 
@@ -112,7 +112,7 @@ class TCustomForm : public TWinControl {
 };
 
 class TForm : public TCustomForm {
-  public:
+public:
     using TCustomForm::TCustomForm;
     const char* ClassName() const override { return "TForm"; }
 };

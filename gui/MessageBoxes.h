@@ -16,13 +16,13 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
 // Disables every visible, enabled top-level window of the thread for its
 // lifetime, as a box that belongs to the whole application requires.
 class TTaskWindowsDisabler {
-  public:
+public:
     TTaskWindowsDisabler();
     ~TTaskWindowsDisabler(); // enables them again
     TTaskWindowsDisabler(const TTaskWindowsDisabler&) = delete;
     TTaskWindowsDisabler& operator=(const TTaskWindowsDisabler&) = delete;
 
-  private:
+private:
     static BOOL CALLBACK Disable(HWND wnd, LPARAM self);
     std::vector<HWND> FDisabled;
 };

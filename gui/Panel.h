@@ -7,7 +7,7 @@
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 class TPanel : public TWinControl {
-  public:
+public:
     explicit TPanel(TComponent* AOwner) : TWinControl(AOwner) {}
     const char* ClassName() const override { return "TPanel"; }
 
@@ -17,7 +17,7 @@ class TPanel : public TWinControl {
 
     bool ReadProperty(const std::string& name, const TPropValue& value) override;
 
-  protected:
+protected:
     LRESULT WindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     LRESULT OnPaint(WPARAM WParam, LPARAM LParam);
 };

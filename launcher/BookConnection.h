@@ -18,7 +18,7 @@
 #include <vector>
 
 class TBookConnection : public std::enable_shared_from_this<TBookConnection> {
-  public:
+public:
     // Called once, when the connection has ended, on the event thread.
     using TEndHandler = std::function<void(TBookConnection*)>;
 
@@ -31,7 +31,7 @@ class TBookConnection : public std::enable_shared_from_this<TBookConnection> {
     // rather than sending to it: the first to go when the server is full.
     bool Idle() const { return FPhase != TPhase::Answering; }
 
-  private:
+private:
     enum class TPhase { Head, Answering, Lingering, Closed };
 
     template <class Step> void Guarded(Step step);

@@ -7,7 +7,7 @@
 #include <string>
 
 class TBookFile {
-  public:
+public:
     TBookFile() = default;
     ~TBookFile(); // closes the handle
     TBookFile(const TBookFile&) = delete;
@@ -20,7 +20,7 @@ class TBookFile {
     // Up to count bytes from the current position; 0 at the end, -1 on failure.
     int32_t Read(void* buffer, int32_t count);
 
-  private:
+private:
     intptr_t FHandle = -1;
     int64_t FSize = 0;
 };

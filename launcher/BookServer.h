@@ -22,7 +22,7 @@
 QB_DECLARE_EXCEPTION(ENetError, Exception)
 
 class TBookServer {
-  public:
+public:
     static constexpr size_t MaxConnections = 64;
 
     explicit TBookServer(const std::string& Root); // the working folder, '\' or '/' separators
@@ -47,7 +47,7 @@ class TBookServer {
     // percent-encoded as needed.
     std::string Url(const std::string& RelativePath) const;
 
-  private:
+private:
     struct TRunning; // the event loop, its thread, the listener, the connections
 
     TServeContext FSite; // read by every connection: changed only while none runs

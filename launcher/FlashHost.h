@@ -23,7 +23,7 @@
 class TFlashSite;
 
 class TFlashHost : public TWinControl {
-  public:
+public:
     explicit TFlashHost(TComponent* AOwner);
     ~TFlashHost() override;
     const char* ClassName() const override { return "TFlashHost"; }
@@ -41,7 +41,7 @@ class TFlashHost : public TWinControl {
     void SetFocus() override;
     bool ReadProperty(const std::string& name, const TPropValue& value) override;
 
-  protected:
+protected:
     void CreateWnd() override;
     LRESULT WindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     LRESULT OnPlayerSize(WPARAM WParam, LPARAM LParam);
@@ -49,7 +49,7 @@ class TFlashHost : public TWinControl {
     LRESULT OnEraseBkgnd(WPARAM WParam, LPARAM LParam) override;
     LRESULT OnDestroy(WPARAM WParam, LPARAM LParam) override;
 
-  private:
+private:
     bool LoadPlayer();     // false: no usable player, the host stays empty
     void ActivatePlayer(); // raises EOleError
     void ApplySettings();

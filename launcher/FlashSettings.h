@@ -24,7 +24,7 @@ struct TPlayerSetting {
 };
 
 class TFlashSettings {
-  public:
+public:
     int32_t FrameNum = -1;
     bool Playing = true;
     int32_t Quality = 1;

@@ -12,7 +12,7 @@
 
 // Reference-counted: made by Create, whose pointer holds the first reference.
 class TFlashFrame : public IOleInPlaceFrame {
-  public:
+public:
     static TComPtr<TFlashFrame> Create(HWND frame);
     virtual ~TFlashFrame() = default;
 
@@ -40,7 +40,7 @@ class TFlashFrame : public IOleInPlaceFrame {
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
-  private:
+private:
     explicit TFlashFrame(HWND frame) : FFrame(frame) {}
     ULONG FRefs = 1;
     HWND FFrame;
@@ -48,7 +48,7 @@ class TFlashFrame : public IOleInPlaceFrame {
 
 // Reference-counted like the frame.
 class TFlashSite : public IOleClientSite, public IOleInPlaceSite {
-  public:
+public:
     static TComPtr<TFlashSite> Create(HWND host);
     virtual ~TFlashSite() = default;
 
@@ -82,7 +82,7 @@ class TFlashSite : public IOleClientSite, public IOleInPlaceSite {
     // The host gives the player its whole client area on every size change.
     HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
 
-  private:
+private:
     explicit TFlashSite(HWND host);
     ULONG FRefs = 1;
     HWND FHost;

@@ -15,7 +15,7 @@
 #include <string>
 
 class TInstanceLock {
-  public:
+public:
     static constexpr int32_t MaxSlots = 99;
 
     TInstanceLock() = default;
@@ -31,7 +31,7 @@ class TInstanceLock {
     // What the slot adds to the temporary names: "" for slot 1, "-N" beyond.
     std::string Suffix() const;
 
-  private:
+private:
     Os::FileHandle FLock = Os::InvalidHandle;
     int32_t FSlot = 0;
 };

@@ -59,9 +59,8 @@ bool TMainForm::PlayBook() {
     HoldCloseRequests();
     bool started;
     try {
-        started =
-            ::PlayBook(*this, {GetTempFolder(), LowerCase(Os::ModuleFileName())}, FInstance,
-                       FWorkFolder);
+        started = ::PlayBook(*this, {GetTempFolder(), LowerCase(Os::ModuleFileName())}, FInstance,
+                             FWorkFolder);
     } catch (...) {
         ReleaseCloseRequests();
         throw;

@@ -18,7 +18,7 @@
 #include <string>
 
 class TMainForm : public TForm, private TBookSite {
-  public:
+public:
     // What the panel says when no usable Flash control is installed and the
     // book carries no web player.
     static const char kNoPlayerLine[];
@@ -39,7 +39,7 @@ class TMainForm : public TForm, private TBookSite {
     void FormResize(TComponent* Sender);
     void FormClose(TComponent* Sender, TCloseAction& Action);
 
-  private:
+private:
     // Prepares the book and starts playback; a close request arriving
     // meanwhile (the unzip component dispatches messages) waits until it
     // returns. Gives True when playback was started.

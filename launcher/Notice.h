@@ -12,7 +12,7 @@
 #include <string>
 
 class TNotice : public TWinControl {
-  public:
+public:
     // Without an action there is no button. The action runs when the button
     // is pressed; what it raises goes to the application's default error handler.
     TNotice(TComponent* AOwner, std::string Line, std::string Button = "",
@@ -23,12 +23,12 @@ class TNotice : public TWinControl {
     // False when the notice has none.
     bool FocusButton();
 
-  protected:
+protected:
     void CreateWnd() override;
     LRESULT WindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     void Resize() override;
 
-  private:
+private:
     HWND MakeChild(const char* className, const std::string& text, DWORD style, int id);
     void PlaceChildren();
 

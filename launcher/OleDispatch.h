@@ -16,7 +16,7 @@ QB_DECLARE_EXCEPTION(EOleError, Exception)
 
 // Holds one reference; Release on destruction. Moved, never copied. Never throws.
 template <typename T> class TComPtr {
-  public:
+public:
     TComPtr() = default;
     ~TComPtr() { Reset(); }
     TComPtr(const TComPtr&) = delete;
@@ -51,13 +51,13 @@ template <typename T> class TComPtr {
         FPtr = nullptr;
     }
 
-  private:
+private:
     T* FPtr = nullptr;
 };
 
 // A VARIANT cleared on destruction.
 class TVariant {
-  public:
+public:
     TVariant() { VariantInit(&FValue); }
     ~TVariant() { VariantClear(&FValue); }
     TVariant(const TVariant&) = delete;
@@ -67,7 +67,7 @@ class TVariant {
     void Set(const TDispValue& value);
     void SetString(const std::string& text);
 
-  private:
+private:
     VARIANT FValue;
 };
 

@@ -17,7 +17,7 @@ constexpr int32_t kCopyBufferSize = 8192;
 // destructor closes a file still open without a word: it runs after a
 // failure, which is the one reported.
 class TRuntimeFile {
-  public:
+public:
     void OpenRead(const std::string& path) { Open(Os::FileOpen(path, Os::fmOpenRead)); }
     // Fails when anything, a link included, stands at path.
     void CreateNew(const std::string& path) { Open(Os::FileCreateNew(path)); }
@@ -54,7 +54,7 @@ class TRuntimeFile {
             throw EInOutError(int(Os::LastError()));
     }
 
-  private:
+private:
     void Open(Os::FileHandle h) {
         if (h == Os::InvalidHandle)
             throw EInOutError(int(Os::LastError()));

@@ -16,7 +16,7 @@
 
 // What PlayBook needs of the window it runs in.
 class TBookSite {
-  public:
+public:
     virtual ~TBookSite() = default;
     // A message box owned by the main window, with its caption, the error icon
     // and one OK button; returns when the user has closed it.

@@ -23,7 +23,7 @@ class TBookServer;
 class TNotice;
 
 class TWebFallback {
-  public:
+public:
     static const char kPage[];   // "quirebook-web/index.html", relative to the working folder
     static const char kLine[];   // the notice: "This book is open in your web browser."
     static const char kButton[]; // its button: "Open it again"
@@ -46,7 +46,7 @@ class TWebFallback {
     // Gives the keyboard focus to the notice's button; False when there is none.
     bool FocusNotice();
 
-  private:
+private:
     std::unique_ptr<TBookServer> FServer;
     std::unique_ptr<TNotice> FNotice;
     std::string FUrl;

@@ -12,7 +12,7 @@
 #include <string>
 
 class TBookPayloadCopy {
-  public:
+public:
     // Copies the payload when bookFile carries one (FindBookPayload); otherwise
     // nothing is written and Active() is false. The copy is named
     // tempBase + ".zip" (or tempBase + ".N.zip" when that is taken).
@@ -27,7 +27,7 @@ class TBookPayloadCopy {
     int64_t Offset() const { return FOffset; }        // of the payload in bookFile
     int64_t Size() const { return FSize; }            // of the payload
 
-  private:
+private:
     std::string FPath;
     int64_t FOffset = 0;
     int64_t FSize = 0;

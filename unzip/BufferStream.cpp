@@ -23,7 +23,9 @@ TS_BufferStream::TS_BufferStream(TStream* Stream, int32_t BufSize)
     : FStream(Stream), FBuffer(new uint8_t[CheckedSize(BufSize)]), FCurrent(nullptr),
       FEnd(FBuffer.get() + BufSize), FBufSize(BufSize) {}
 
-TS_BufferStream::~TS_BufferStream() { FinishBuffer(); }
+TS_BufferStream::~TS_BufferStream() {
+    FinishBuffer();
+}
 
 void TS_BufferStream::FinishBuffer() noexcept {
     try {
@@ -41,9 +43,12 @@ void TS_BufferStream::FinishBuffer() noexcept {
 
 int64_t TS_BufferStream::BufferOffset() const {
     switch (FState) {
-    case bsReading: return FCurrent - FEnd;
-    case bsWriting: return FCurrent - FBuffer.get();
-    default: return 0;
+    case bsReading:
+        return FCurrent - FEnd;
+    case bsWriting:
+        return FCurrent - FBuffer.get();
+    default:
+        return 0;
     }
 }
 
@@ -197,8 +202,8 @@ TLFNFileStream::TLFNFileStream(const std::string& FileName, uint16_t Mode, bool 
                                int32_t BufSize)
     : TLFNFileStream(std::make_unique<TFileStream>(FileName, Mode), Mode, FlushOnClose, BufSize) {}
 
-TLFNFileStream::TLFNFileStream(std::unique_ptr<TFileStream> File, uint16_t Mode,
-                               bool FlushOnClose, int32_t BufSize)
+TLFNFileStream::TLFNFileStream(std::unique_ptr<TFileStream> File, uint16_t Mode, bool FlushOnClose,
+                               int32_t BufSize)
     : TS_BufferStream(File.get(), BufSize), FFileStream(File.release()) {
     // Either low mode bit asks for write access; the create mode has both.
     FFlushOnDestroy = FlushOnClose && (Mode & 3) != 0;
@@ -209,7 +214,9 @@ TLFNFileStream::~TLFNFileStream() {
     delete FFileStream;
 }
 
-Os::FileHandle TLFNFileStream::Handle() const { return FFileStream->Handle(); }
+Os::FileHandle TLFNFileStream::Handle() const {
+    return FFileStream->Handle();
+}
 
 void TLFNFileStream::SetSize(int64_t NewSize) {
     UnderlyingMoved(-1); // where a failure leaves it is not known

@@ -69,8 +69,8 @@ private:
 
     TStream* FStream;                   // not owned
     std::unique_ptr<uint8_t[]> FBuffer; // BufSize bytes
-    uint8_t* FCurrent; // null after construction and every moving seek
-    uint8_t* FEnd;     // reading: end of fetched bytes; writing: end of the buffer
+    uint8_t* FCurrent;                  // null after construction and every moving seek
+    uint8_t* FEnd;                      // reading: end of fetched bytes; writing: end of the buffer
     int32_t FBufSize;
     TState FState = bsIdle;
     bool FWritten = false;

@@ -2,7 +2,6 @@
 
 #include "unzip/Crc32.h"
 
-
 void TZipCipher::InitKeys(const std::string& Password) {
     FKeys[0] = 0x12345678;
     FKeys[1] = 0x23456789;

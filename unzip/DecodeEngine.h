@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Sizes of the three work buffers of an extraction run.
-constexpr int32_t WorkAreaSize = 32780;   // the legacy methods' window and tables
+constexpr int32_t WorkAreaSize = 32780;    // the legacy methods' window and tables
 constexpr int32_t InputBufferSize = 32769; // at most ChunkSize used
 constexpr int32_t OutputBufferSize = 32769;
 constexpr int32_t ChunkSize = 32768;
@@ -23,8 +23,8 @@ struct EngineState {
     uint32_t BitBuffer = 0;       // bit readers of the legacy methods
     uint16_t BitCount = 0;
     int32_t EndOfData = 0;
-    uint16_t LastByte = 0;        // the byte NextByte delivered last
-    int64_t BytesWritten = 0;     // bytes of this member flushed so far
+    uint16_t LastByte = 0;    // the byte NextByte delivered last
+    int64_t BytesWritten = 0; // bytes of this member flushed so far
 };
 
 class DecodeEngine {

@@ -36,8 +36,8 @@ void LoadCommentHere(TZipHeaderInfo& entry, TStream* s) {
 
 // State of one directory read.
 struct TUnZipper::DirectoryRead {
-    TStream* Stream = nullptr;              // the archive stream, or the directory copy
-    std::unique_ptr<TLFNFileStream> Copy;   // the ".zfc" directory copy, while in use
+    TStream* Stream = nullptr;            // the archive stream, or the directory copy
+    std::unique_ptr<TLFNFileStream> Copy; // the ".zfc" directory copy, while in use
     bool UsingCopy = false;
     uint16_t PendingExtra = 0;              // extra length of the entry read last
     TZipHeaderInfo* PendingEntry = nullptr; // ...and that entry, while the catalogue holds it
@@ -105,9 +105,13 @@ void TUnZipper::ReleaseArchiveFile() {
         CloseArchiveFile();
 }
 
-void TUnZipper::CloseArchiveFile() { FArchiveStream.reset(); }
+void TUnZipper::CloseArchiveFile() {
+    FArchiveStream.reset();
+}
 
-uint32_t TUnZipper::ArchiveFileDate() const { return Os::FileGetDate(FArchiveStream->Handle()); }
+uint32_t TUnZipper::ArchiveFileDate() const {
+    return Os::FileGetDate(FArchiveStream->Handle());
+}
 
 void TUnZipper::ReadCentralDirectory() {
     ReadingMark mark(this);
@@ -139,8 +143,8 @@ void TUnZipper::FindEndRecord(DirectoryRead& read) {
     if (!found) {
         std::string copyName = ChangeFileExt(FZipName, ".zfc");
         if (Os::FileExists(copyName)) {
-            read.Copy = std::make_unique<TLFNFileStream>(copyName, Os::fmShareDenyWrite, false,
-                                                         BufferSize);
+            read.Copy =
+                std::make_unique<TLFNFileStream>(copyName, Os::fmShareDenyWrite, false, BufferSize);
             if (FEndCentral.Locate(read.Copy.get())) {
                 found = true;
                 read.UsingCopy = true;
@@ -179,8 +183,10 @@ void TUnZipper::HandleMissingEndRecord(DirectoryRead& read) {
     if (OnInCompleteZip)
         OnInCompleteZip(this, IncompleteZipMode);
     switch (IncompleteZipMode) {
-    case izAssumeNotAZip: throw ENotAZipFile(ZipText::NotAZipFile);
-    case izAssumeMulti: throw EIncompleteZip(ZipText::IncompleteZip);
+    case izAssumeNotAZip:
+        throw ENotAZipFile(ZipText::NotAZipFile);
+    case izAssumeMulti:
+        throw EIncompleteZip(ZipText::IncompleteZip);
     case izAssumeBad:
         if (!RebuildFromLocalHeaders(read.Stream)) {
             CloseArchive();
@@ -362,7 +368,8 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         return false; // an archive is scanned at most once
     FRebuilt = true;
     FreeCatalogue();
-    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? SelfExtractorStubSize : 0, soBeginning);
+    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? SelfExtractorStubSize : 0,
+            soBeginning);
     if (!FindLocalSignature(s, DoProcessMessages))
         return false;
     s->Seek(-6, soCurrent);
@@ -382,8 +389,7 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         if (entry->CompressedSize64() < 0)
             break;
         const int64_t tail = entry->LocalExtraLength + (entry->HasDataDescriptor() ? 16 : 0);
-        const int64_t next =
-            ClampedSum(s->Position(), ClampedSum(entry->CompressedSize64(), tail));
+        const int64_t next = ClampedSum(s->Position(), ClampedSum(entry->CompressedSize64(), tail));
         if (next <= start)
             break;
         s->Seek(next, soBeginning);

@@ -53,7 +53,7 @@ public:
     uint16_t RecDirectoryDisk;
     uint16_t DiskEntryCount; // kept, not used
     uint16_t RecEntryCount;
-    uint32_t DirectorySize;  // kept, not used
+    uint32_t DirectorySize; // kept, not used
     uint32_t RecDirectoryOffset;
     uint16_t CommentLength;
     int64_t CommentPosition;

@@ -120,8 +120,8 @@ void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t
 bool TUnZipper::PasswordAccepted(int32_t Index) {
     FRun.PlaceName.clear(); // the handlers it may call may change the destination
     TZipHeaderInfo& e = *FCurrentEntry;
-    const uint8_t expected = e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8)
-                                                   : uint8_t(e.CRC32 >> 24);
+    const uint8_t expected =
+        e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8) : uint8_t(e.CRC32 >> 24);
     for (;;) {
         if (FDecoder->ReadEncryptionHeader(FPassword) == expected)
             return true;
@@ -157,11 +157,11 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
         if (OnPromptForOverwrite) {
             OnPromptForOverwrite(this, overwrite, Index, FName);
         } else {
-            std::string text = ZipMessage::ReplaceFileText1 + e.FileName() +
-                               ZipMessage::ReplaceFileText2;
+            std::string text =
+                ZipMessage::ReplaceFileText1 + e.FileName() + ZipMessage::ReplaceFileText2;
             text = text.substr(0, 300);
-            overwrite = HandleMessage(ZipMessage::ReplaceFile, text,
-                                      ZipMessage::ReplaceFileCaption, Os::mbYesNo) == Os::idYes;
+            overwrite = HandleMessage(ZipMessage::ReplaceFile, text, ZipMessage::ReplaceFileCaption,
+                                      Os::mbYesNo) == Os::idYes;
         }
         break;
     case ifNewer:
@@ -174,7 +174,8 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
         overwrite = OverwriteMode == ifNewer ? member > existing : member < existing;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     FRun.PlaceName.clear(); // a handler may have changed what stands there
     if (!overwrite)
@@ -192,9 +193,9 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         // An encryption header that ran over the end of the part has left the
         // stream at the data, in the next part.
         if (OnEntryPart(e))
-            FArchiveStream->Seek(
-                ClampedSum(LocalHeaderEnd(e, FLocalHeader), e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
-                soBeginning);
+            FArchiveStream->Seek(ClampedSum(LocalHeaderEnd(e, FLocalHeader),
+                                            e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
+                                 soBeginning);
         FDecoder->Decode();
         completed = true;
     } catch (const EBiggerThanUncompressed&) {
@@ -257,7 +258,8 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length
 // size with a CRC made to match.
 bool TUnZipper::MemberPassed(bool Decoded) {
     const TZipHeaderInfo& e = *FCurrentEntry;
-    return Decoded && FDecoder->Crc() == e.CRC32 && FDecoder->BytesWritten() == e.UncompressedSize64();
+    return Decoded && FDecoder->Crc() == e.CRC32 &&
+           FDecoder->BytesWritten() == e.UncompressedSize64();
 }
 
 // The events of the judgement; the caller deletes the file of a member that failed.

@@ -78,8 +78,7 @@ void TUnZipper::SelectMembers() {
                 entry.Chosen = WildcardMatch(FFilesList.Strings(p), path);
         }
         if (entry.Chosen) {
-            FRun.TotalUncompressed =
-                ClampedSum(FRun.TotalUncompressed, entry.UncompressedSize64());
+            FRun.TotalUncompressed = ClampedSum(FRun.TotalUncompressed, entry.UncompressedSize64());
             ++FRun.ChosenCount;
         }
     }

@@ -11,7 +11,7 @@
 class TIndexedSequence {
 public:
     int32_t Count() const { return Root < 0 ? 0 : FNodes[size_t(Root)].Size; }
-    TPersistent* At(int32_t Index) const; // 0 <= Index < Count
+    TPersistent* At(int32_t Index) const;          // 0 <= Index < Count
     void Insert(int32_t Index, TPersistent* Item); // 0 <= Index <= Count
     std::vector<TPersistent*> Items() const;       // in sequence order
 

@@ -21,7 +21,8 @@ constexpr int64_t PastEndOutputLimit = int64_t(1) << 16;
 
 TMemberDecoder::TMemberDecoder(MemberPort& Port)
     : FPort(Port), FWorkArea(new uint8_t[WorkAreaSize]()),
-      FInputBuffer(new uint8_t[InputBufferSize]()), FOutputBuffer(new uint8_t[OutputBufferSize]()) {}
+      FInputBuffer(new uint8_t[InputBufferSize]()), FOutputBuffer(new uint8_t[OutputBufferSize]()) {
+}
 
 void TMemberDecoder::Begin(const MemberFormat& Member) {
     FMember = Member;
@@ -47,13 +48,21 @@ void TMemberDecoder::Decode() {
     FRunningCRC = 0xFFFFFFFF;
     FWrittenAtEnd = -1;
     switch (FMember.Method) {
-    case 0: Methods::CopyStored(*this); break;
-    case 1: Legacy::UnshrinkMember(*this); break;
+    case 0:
+        Methods::CopyStored(*this);
+        break;
+    case 1:
+        Legacy::UnshrinkMember(*this);
+        break;
     case 2:
     case 3:
     case 4:
-    case 5: Legacy::UnreduceMember(*this); break;
-    case 6: Legacy::ExplodeMember(*this); break;
+    case 5:
+        Legacy::UnreduceMember(*this);
+        break;
+    case 6:
+        Legacy::ExplodeMember(*this);
+        break;
     case 8:
         Methods::Inflate(*this);
         // zlib stops at the stream's end without asking for more, so the

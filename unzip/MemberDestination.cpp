@@ -93,7 +93,8 @@ bool TUnZipper::DestinationFolder(std::string& Folder) const {
 void TUnZipper::StripRelativePath(std::string& Folder) const {
     for (int32_t i = 0; i < FRelativePathList.Count(); ++i) {
         const std::string& prefix = FRelativePathList.Strings(i);
-        if (Folder.size() >= prefix.size() && AnsiSameText(Folder.substr(0, prefix.size()), prefix)) {
+        if (Folder.size() >= prefix.size() &&
+            AnsiSameText(Folder.substr(0, prefix.size()), prefix)) {
             Folder.erase(0, prefix.size());
             return;
         }

@@ -38,8 +38,7 @@ TStream* TUnZipper::OpenPart(int32_t N) {
                 break;
         }
     }
-    FArchiveStream =
-        std::make_unique<TLFNFileStream>(name, Os::fmShareDenyNone, false, BufferSize);
+    FArchiveStream = std::make_unique<TLFNFileStream>(name, Os::fmShareDenyNone, false, BufferSize);
     FCurrentDisk = N - 1;
     FArchiveDate = ArchiveFileDate();
     FZipName = name; // stored directly: the catalogue stays
@@ -84,7 +83,8 @@ std::string TUnZipper::AskForDisk(int32_t N, const std::string& Name) {
     }
     if (FPartMode != pmRemovable)
         return Name;
-    std::string text = ZipMessage::InsertDiskText1 + Format("%d", {N}) + ZipMessage::InsertDiskText2;
+    std::string text =
+        ZipMessage::InsertDiskText1 + Format("%d", {N}) + ZipMessage::InsertDiskText2;
     ArrowCursor arrow; // the prompt may come while a busy cursor shows
     int32_t answer = HandleMessage(ZipMessage::InsertDisk, text, "", Os::mbOkCancel);
     return answer == Os::idCancel ? std::string() : FZipName;

@@ -6,9 +6,12 @@
 
 bool OemRuleConverts(TOEMConvert Mode, uint16_t VersionMadeBy) {
     switch (Mode) {
-    case oemAlways: return true;
-    case oemNever: return false;
-    case oemFlexible: return (VersionMadeBy & 0x0B00) != 0x0B00;
+    case oemAlways:
+        return true;
+    case oemNever:
+        return false;
+    case oemFlexible:
+        return (VersionMadeBy & 0x0B00) != 0x0B00;
     }
     return false;
 }

@@ -57,9 +57,13 @@ void TObjectList::Insert(int32_t Index, TPersistent* Item) {
     InsertAt(Index, Item);
 }
 
-TPersistent* TObjectList::First() const { return Items(0); }
+TPersistent* TObjectList::First() const {
+    return Items(0);
+}
 
-TPersistent* TObjectList::Last() const { return Items(FCount - 1); }
+TPersistent* TObjectList::Last() const {
+    return Items(FCount - 1);
+}
 
 void TObjectList::InsertAt(int32_t Index, TPersistent* Item) {
     if (FCount == FCapacity)
@@ -78,7 +82,9 @@ int32_t TObjectList::NextCapacity(int32_t Capacity) {
     return Capacity + (Capacity > 4 ? 8 : 4);
 }
 
-void TObjectList::Grow() { SetCapacity(NextCapacity(FCapacity)); }
+void TObjectList::Grow() {
+    SetCapacity(NextCapacity(FCapacity));
+}
 
 void TObjectList::SetCapacity(int32_t NewCapacity) {
     if (NewCapacity < FCount || NewCapacity > MaxListSize)

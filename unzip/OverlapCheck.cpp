@@ -68,7 +68,8 @@ void TUnZipper::RefuseOverlappingMembers() {
             continue;
         const int64_t from = e.RelativeOffset64();
         const int64_t data = std::max<int64_t>(e.CompressedSize64(), 0);
-        spans.push_back({e.DiskNumberStart32(), from, ClampedSum(ClampedSum(from, ZipFormat::LocalHeaderSize), data), i});
+        spans.push_back({e.DiskNumberStart32(), from,
+                         ClampedSum(ClampedSum(from, ZipFormat::LocalHeaderSize), data), i});
     }
     if (singleFile)
         AddLocalNames(spans, [this](int64_t Offset) { return LocalNamesLength(Offset); });

@@ -30,13 +30,17 @@ int LargerFirst(int64_t ItemSize, int64_t TargetSize) {
     return d > 0 ? 1 : -1;
 }
 
-template <typename T> int Sign(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+template <typename T> int Sign(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 int ByPosition(const TZipHeaderInfo& Item, const TZipHeaderInfo& Target) {
     return Sign(EntryPlace(Item), EntryPlace(Target));
 }
 
-std::string FullPath(const TZipHeaderInfo& Entry) { return Entry.Directory() + Entry.FileName(); }
+std::string FullPath(const TZipHeaderInfo& Entry) {
+    return Entry.Directory() + Entry.FileName();
+}
 
 // Compressed * 100 / Uncompressed for Compressed < Uncompressed, rounded to
 // the nearest integer with halves to even. Sizes far beyond any real file
@@ -111,14 +115,22 @@ int TSortedZip::Compare(const TPersistent* Item, const TPersistent* Target) cons
     const TZipHeaderInfo& a = AsEntry(Item);
     const TZipHeaderInfo& b = AsEntry(Target);
     switch (SortMode) {
-    case ByName: return CompareText(FullPath(a), FullPath(b));
-    case ByFileName: return CompareText(a.FileName(), b.FileName());
-    case ByDirectoryName: return CompareText(a.Directory(), b.Directory());
-    case ByDate: return EntryDate(b) > EntryDate(a) ? 1 : -1;
-    case ByCompressedSize: return LargerFirst(a.CompressedSize64(), b.CompressedSize64());
-    case ByUnCompressedSize: return LargerFirst(a.UncompressedSize64(), b.UncompressedSize64());
-    case ByRate: return CompressionRate(b) - CompressionRate(a);
-    case ByNone: break;
+    case ByName:
+        return CompareText(FullPath(a), FullPath(b));
+    case ByFileName:
+        return CompareText(a.FileName(), b.FileName());
+    case ByDirectoryName:
+        return CompareText(a.Directory(), b.Directory());
+    case ByDate:
+        return EntryDate(b) > EntryDate(a) ? 1 : -1;
+    case ByCompressedSize:
+        return LargerFirst(a.CompressedSize64(), b.CompressedSize64());
+    case ByUnCompressedSize:
+        return LargerFirst(a.UncompressedSize64(), b.UncompressedSize64());
+    case ByRate:
+        return CompressionRate(b) - CompressionRate(a);
+    case ByNone:
+        break;
     }
     return ByPosition(a, b);
 }

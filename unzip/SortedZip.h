@@ -16,7 +16,9 @@ public:
 
     int32_t Add(TPersistent* Item) override; // sorted; sets HasZip64 for a Zip64 entry
     void AddAll(const std::vector<TPersistent*>& Items) override; // ... as Add on each
-    TZipHeaderInfo* Entry(int32_t Index) const { return static_cast<TZipHeaderInfo*>(Items(Index)); }
+    TZipHeaderInfo* Entry(int32_t Index) const {
+        return static_cast<TZipHeaderInfo*>(Items(Index));
+    }
 
     TZipSortMode SortMode;
     bool HasZip64 = false;

@@ -126,7 +126,9 @@ void TUnZipper::SetRootDir(const std::string& Value) {
     FRelativePathList.Add(FRootDir);
 }
 
-int32_t TUnZipper::Count() const { return FCatalogue ? FCatalogue->Count() : 0; }
+int32_t TUnZipper::Count() const {
+    return FCatalogue ? FCatalogue->Count() : 0;
+}
 
 void TUnZipper::CheckIndex(int32_t Index) const {
     if (Index < 0 || Index >= Count())
@@ -138,7 +140,9 @@ const TZipHeaderInfo& TUnZipper::Entry(int32_t Index) const {
     return *FSortedView->Entry(Index);
 }
 
-std::string TUnZipper::EntryFileName(int32_t Index) const { return Entry(Index).FileName(); }
+std::string TUnZipper::EntryFileName(int32_t Index) const {
+    return Entry(Index).FileName();
+}
 
 std::string TUnZipper::EntryComment(int32_t Index) {
     CheckIndex(Index);

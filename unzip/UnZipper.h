@@ -51,8 +51,8 @@ using TGetNextBuffer =
                        int32_t AmountUsed, int32_t BufferNum, bool& Quit)>;
 using TDecryptEvent = std::function<void(TUnZipper* Sender, uint8_t* Buffer, int32_t Length,
                                          const std::string& Password)>;
-using TFileNameForSplitPartEvent = std::function<void(
-    TUnZipper* Sender, std::string& FName, int32_t PartNum, TSplitPartType SplitType)>;
+using TFileNameForSplitPartEvent = std::function<void(TUnZipper* Sender, std::string& FName,
+                                                      int32_t PartNum, TSplitPartType SplitType)>;
 // The name the reader gives part N of a split set built from BaseName: with
 // bmClassic BASE.001, BASE.002, ...; else BASE.zip.z01, ... and BASE.zip for
 // the last. What a split-part handler starts from.
@@ -81,7 +81,9 @@ public:
 
     // --- published properties -------------------------------------------------
     int32_t ThisVersion() const { return FThisVersion; }
-    void SetThisVersion(int32_t) { FThisVersion = ComponentVersion; } // a stamp: writing has no effect
+    void SetThisVersion(int32_t) {
+        FThisVersion = ComponentVersion;
+    } // a stamp: writing has no effect
     int32_t ThisBuild() const { return FThisBuild; }
     void SetThisBuild(int32_t) { FThisBuild = ComponentBuild; }
     const std::string& ZipName() const { return FZipName; }
@@ -186,7 +188,7 @@ protected:
     // The extraction run and one member.
     void RunExtraction();
     void SelectMembers();
-    void RefuseOverlappingMembers(); // raises EOverlappingMembers
+    void RefuseOverlappingMembers();          // raises EOverlappingMembers
     int64_t LocalNamesLength(int64_t Offset); // name and extra field of a local header
     void ExtractMember(int32_t Index);
     void ExtractFolderEntry(const std::string& Folder, int32_t Index);
@@ -281,8 +283,8 @@ private:
     };
     RunState FRun;
     std::unique_ptr<MemberPort> FDecoderPort;
-    std::unique_ptr<TMemberDecoder> FDecoder; // owns the run's buffers
-    TLFNFileStream* FOutput = nullptr;        // the member's file while it is decoded
+    std::unique_ptr<TMemberDecoder> FDecoder;      // owns the run's buffers
+    TLFNFileStream* FOutput = nullptr;             // the member's file while it is decoded
     std::unique_ptr<TZipHeaderInfo> FCurrentEntry; // the member being extracted
     uint8_t FLocalHeader[ZipFormat::LocalHeaderSize] = {};
 };

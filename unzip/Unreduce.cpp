@@ -74,8 +74,8 @@ private:
 Unreducer::Unreducer(DecodeEngine& Engine)
     : FEngine(Engine), FArea(*new (Engine.WorkArea()) ReduceArea), FWindow(Engine, WindowSize),
       FFactor(std::min(std::max(Engine.CompressionMethod() - 1, 1), 4)),
-      FLengthMask(0xFF >> FFactor),
-      FBytesLeft(int32_t(uint32_t(Engine.State().UncompressedSize))) {}
+      FLengthMask(0xFF >> FFactor), FBytesLeft(int32_t(uint32_t(Engine.State().UncompressedSize))) {
+}
 
 void Unreducer::Run() {
     LoadFollowerSets();

@@ -39,9 +39,9 @@ constexpr const char* DataExhausted = "Member data exhausted"; // never shown
 
 // Message numbers of the reader's string table, with their texts and captions.
 namespace ZipMessage {
-constexpr int32_t InsertDisk = 184;       // "Please insert disk N of the multi-disk set."
+constexpr int32_t InsertDisk = 184; // "Please insert disk N of the multi-disk set."
 constexpr int32_t InflateOutOfMemory = 193;
-constexpr int32_t ReplaceFile = 196;      // "Replace existing file NAME?"
+constexpr int32_t ReplaceFile = 196; // "Replace existing file NAME?"
 constexpr int32_t UnknownMethod = 197;
 
 constexpr const char* InsertDiskText1 = "Please insert disk ";

@@ -35,9 +35,9 @@ constexpr int VersionNeeded = 4, Flags = 6, Method = 8, DateTime = 10, Crc = 14,
 }
 // Central directory header field offsets.
 namespace Central {
-constexpr int VersionMadeBy = 4, VersionNeeded = 6, Flags = 8, Method = 10, DateTime = 12,
-              Crc = 16, CompressedSize = 20, UncompressedSize = 24, NameLength = 28,
-              ExtraLength = 30, CommentLength = 32, DiskNumberStart = 34, InternalAttributes = 36,
+constexpr int VersionMadeBy = 4, VersionNeeded = 6, Flags = 8, Method = 10, DateTime = 12, Crc = 16,
+              CompressedSize = 20, UncompressedSize = 24, NameLength = 28, ExtraLength = 30,
+              CommentLength = 32, DiskNumberStart = 34, InternalAttributes = 36,
               ExternalAttributes = 38, RelativeOffset = 42;
 }
 // End-of-central-directory record field offsets.
@@ -56,8 +56,8 @@ constexpr int RemainingSize = 4, VersionMadeBy = 12, VersionNeeded = 14, DiskNum
 }
 // The in-memory Zip64 information block: fixed positions whatever the file held.
 namespace Zip64Info {
-constexpr int Tag = 0, DataSize = 2, UncompressedSize = 4, CompressedSize = 12,
-              RelativeOffset = 20, DiskNumberStart = 28;
+constexpr int Tag = 0, DataSize = 2, UncompressedSize = 4, CompressedSize = 12, RelativeOffset = 20,
+              DiskNumberStart = 28;
 }
 constexpr uint16_t Zip64ExtraTag = 1;
 
@@ -67,14 +67,27 @@ constexpr uint16_t FlagDataDescriptor = 0x0008;
 constexpr uint16_t FlagUtf8Name = 0x0800;
 
 // Little-endian loads and stores at a byte pointer.
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline uint64_t Get64(const uint8_t* p) { return Get32(p) | (uint64_t(Get32(p + 4)) << 32); }
-inline void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void Put32(uint8_t* p, uint32_t v) { Put16(p, uint16_t(v)); Put16(p + 2, uint16_t(v >> 16)); }
-inline void Put64(uint8_t* p, uint64_t v) { Put32(p, uint32_t(v)); Put32(p + 4, uint32_t(v >> 32)); }
+inline uint64_t Get64(const uint8_t* p) {
+    return Get32(p) | (uint64_t(Get32(p + 4)) << 32);
+}
+inline void Put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, uint16_t(v));
+    Put16(p + 2, uint16_t(v >> 16));
+}
+inline void Put64(uint8_t* p, uint64_t v) {
+    Put32(p, uint32_t(v));
+    Put32(p + 4, uint32_t(v >> 32));
+}
 
 // Reads fields in sequence from a block of known length; a read past the end
 // yields 0 and marks the cursor as overrun instead of touching memory outside.

@@ -9,11 +9,13 @@ namespace ReferenceIo {
 
 namespace {
 
-HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+HANDLE Handle(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
 
 int Open(const char* path, DWORD access, DWORD disposition) {
-    HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return -1;
     return _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
@@ -21,9 +23,15 @@ int Open(const char* path, DWORD access, DWORD disposition) {
 
 } // namespace
 
-int OpenRead(const char* path) { return Open(path, GENERIC_READ, OPEN_EXISTING); }
-int CreateWrite(const char* path) { return Open(path, GENERIC_WRITE, CREATE_ALWAYS); }
-void Close(int fd) { _close(fd); }
+int OpenRead(const char* path) {
+    return Open(path, GENERIC_READ, OPEN_EXISTING);
+}
+int CreateWrite(const char* path) {
+    return Open(path, GENERIC_WRITE, CREATE_ALWAYS);
+}
+void Close(int fd) {
+    _close(fd);
+}
 
 int64_t Size(int fd) {
     LARGE_INTEGER size;

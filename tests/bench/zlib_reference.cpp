@@ -37,14 +37,19 @@ struct Member {
     std::exit(1);
 }
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16; }
+uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16;
+}
 
 std::vector<uint8_t> ReadAt(int fd, int64_t offset, size_t count) {
     std::vector<uint8_t> buffer(count);
     size_t done = 0;
     while (done < count) {
-        long n = ReferenceIo::ReadAt(fd, buffer.data() + done, count - done, offset + int64_t(done));
+        long n =
+            ReferenceIo::ReadAt(fd, buffer.data() + done, count - done, offset + int64_t(done));
         if (n <= 0)
             Fail("short read of the archive");
         done += size_t(n);
@@ -61,7 +66,8 @@ std::vector<uint8_t> ReadEndRecord(int fd) {
     std::vector<uint8_t> buffer = ReadAt(fd, size - int64_t(tail), tail);
     for (size_t i = tail - kEndSize + 1; i-- > 0;)
         if (Get32(&buffer[i]) == kEndSignature)
-            return std::vector<uint8_t>(buffer.begin() + long(i), buffer.begin() + long(i + kEndSize));
+            return std::vector<uint8_t>(buffer.begin() + long(i),
+                                        buffer.begin() + long(i + kEndSize));
     Fail("no end record");
 }
 
@@ -77,7 +83,8 @@ std::vector<Member> ReadCentral(int fd) {
         const uint8_t* r = &cd[at];
         size_t nameLength = Get16(r + 28);
         members.push_back({std::string(reinterpret_cast<const char*>(r + kCentralSize), nameLength),
-                           Get16(r + 10), Get32(r + 16), Get32(r + 20), Get32(r + 24), Get32(r + 42)});
+                           Get16(r + 10), Get32(r + 16), Get32(r + 20), Get32(r + 24),
+                           Get32(r + 42)});
         at += kCentralSize + nameLength + Get16(r + 30) + Get16(r + 32);
     }
     return members;
@@ -92,7 +99,8 @@ int64_t DataOffset(int fd, const Member& m) {
 
 // Creates every folder on the way to path (below dest, which exists).
 void MakeParents(const std::string& path, size_t from) {
-    for (size_t slash = path.find('/', from); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/', from); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
         if (!ReferenceIo::MakeFolder(folder.c_str()))
             Fail("cannot create " + folder);

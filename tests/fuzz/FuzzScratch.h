@@ -8,7 +8,7 @@
 #include <string>
 
 class FuzzScratch {
-  public:
+public:
     // The scratch folder of this process, created on first use.
     static FuzzScratch& Instance();
 
@@ -25,7 +25,7 @@ class FuzzScratch {
     // the destination folder.
     void CheckUntouched(const uint8_t* Data, size_t Size) const;
 
-  private:
+private:
     FuzzScratch();
     ~FuzzScratch();
     std::string FRoot, FArchive, FDest;

@@ -7,10 +7,19 @@
 #include "base/Strings.h"
 
 TEST(Exception, InOutErrorMessagesFollowTheCodeTable) {
-    const struct { int code; const char* text; } rows[] = {
-        {2, "File not found"},       {3, "Invalid filename"}, {4, "Too many open files"},
-        {5, "File access denied"},   {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {131, "I/O error 131"}, {32, "I/O error 32"},
+    const struct {
+        int code;
+        const char* text;
+    } rows[] = {
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {131, "I/O error 131"},
+        {32, "I/O error 32"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.code);
@@ -51,7 +60,7 @@ TEST(Strings, CaseFoldingIsAsciiOnly) {
     EXPECT_LT(CompareText("abc", "abcd"), 0);
     EXPECT_GT(CompareText("b", "A"), 0);
     EXPECT_NE(0, CompareText("\xE9", "\xC9")); // bytes from 128 up compare by value
-    EXPECT_GT(CompareText("_", "a"), 0); // "_" (95) sorts after the folded "A" (65)
+    EXPECT_GT(CompareText("_", "a"), 0);       // "_" (95) sorts after the folded "A" (65)
 }
 
 TEST(Strings, PathPieces) {
@@ -69,7 +78,8 @@ TEST(Strings, PathPieces) {
 
 TEST(DateTime, DosDateTimeRoundTrip) {
     // 2009-07-15 13:45:58
-    uint32_t dos = ((2009u - 1980) << 25) | (7u << 21) | (15u << 16) | (13u << 11) | (45u << 5) | 29u;
+    uint32_t dos =
+        ((2009u - 1980) << 25) | (7u << 21) | (15u << 16) | (13u << 11) | (45u << 5) | 29u;
     TDateTime dt = FileDateToDateTime(dos);
     int y, m, d, h, mi, s, ms;
     DecodeDate(dt, y, m, d);

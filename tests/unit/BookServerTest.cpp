@@ -80,7 +80,7 @@ TReply Exchange(uint16_t port, const std::string& request) {
 // Connections that send nothing, made at once on one event loop; closed
 // together when the object goes.
 class TIdlePeers {
-  public:
+public:
     TIdlePeers(uint16_t port, size_t count) {
         boost::asio::ip::tcp::endpoint server(boost::asio::ip::address_v4::loopback(), port);
         size_t connected = 0;
@@ -111,7 +111,7 @@ class TIdlePeers {
         return ended;
     }
 
-  private:
+private:
     boost::asio::io_context FEvents{1};
     std::vector<boost::asio::ip::tcp::socket> FSockets;
 };
@@ -136,7 +136,7 @@ std::string Replace(std::string text, const std::string& what, const std::string
 const char kSecret[] = "TOP-SECRET";
 
 class BookServerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         root = dir.File("work");
         ASSERT_TRUE(Os::CreateDir(root));

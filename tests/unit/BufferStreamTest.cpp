@@ -125,10 +125,14 @@ TEST(TS_BufferStream, SizeKeepsTheReadPosition) {
 // --- seeking ---------------------------------------------------------------------
 
 TEST(TS_BufferStream, SeekTargetsFollowTheOrigin) {
-    const struct { int64_t start, offset; int origin; int64_t target; } rows[] = {
-        {20, 5, soBeginning, 5},  {20, 3, soCurrent, 23}, {20, -4, soCurrent, 16},
-        {20, 10, soEnd, 40},      {20, -10, soEnd, 40},   {20, 0, soEnd, 50},
-        {0, 50, soEnd, 0},        {45, 0, soCurrent, 45},
+    const struct {
+        int64_t start, offset;
+        int origin;
+        int64_t target;
+    } rows[] = {
+        {20, 5, soBeginning, 5}, {20, 3, soCurrent, 23}, {20, -4, soCurrent, 16},
+        {20, 10, soEnd, 40},     {20, -10, soEnd, 40},   {20, 0, soEnd, 50},
+        {0, 50, soEnd, 0},       {45, 0, soCurrent, 45},
     };
     const std::string data = Pattern(50);
     for (const auto& r : rows) {
@@ -223,11 +227,13 @@ TEST(TS_BufferStream, SeekBeforeTheStartReportsTheFailure) {
 // --- writing ---------------------------------------------------------------------
 
 TEST(TS_BufferStream, WritesReachTheStreamInWholeBuffers) {
-    const struct { int32_t count; TS_BufferStream::TState state; std::vector<int32_t> writes; } rows[] = {
-        {0, TS_BufferStream::bsIdle, {}},
-        {3, TS_BufferStream::bsWriting, {}},
-        {8, TS_BufferStream::bsIdle, {8}},
-        {16, TS_BufferStream::bsIdle, {8, 8}},
+    const struct {
+        int32_t count;
+        TS_BufferStream::TState state;
+        std::vector<int32_t> writes;
+    } rows[] = {
+        {0, TS_BufferStream::bsIdle, {}},         {3, TS_BufferStream::bsWriting, {}},
+        {8, TS_BufferStream::bsIdle, {8}},        {16, TS_BufferStream::bsIdle, {8, 8}},
         {20, TS_BufferStream::bsWriting, {8, 8}},
     };
     for (const auto& r : rows) {
@@ -245,10 +251,14 @@ TEST(TS_BufferStream, WritesReachTheStreamInWholeBuffers) {
 }
 
 TEST(TS_BufferStream, FailedDrainShortensTheWrite) {
-    const struct { int64_t room; int32_t count; int32_t taken; } rows[] = {
+    const struct {
+        int64_t room;
+        int32_t count;
+        int32_t taken;
+    } rows[] = {
         {10, 20, 8}, // the second buffer's drain takes only 2 bytes
         {0, 8, 0},
-        {0, 5, 5},   // nothing drained yet: the failure comes only at destruction
+        {0, 5, 5}, // nothing drained yet: the failure comes only at destruction
         {16, 20, 20},
     };
     for (const auto& r : rows) {
@@ -327,8 +337,12 @@ TEST(TS_BufferStream, CommitToDiskNeedsTheFlagAndAWrite) {
     Os::FileHandle closed = Os::FileCreate(dir.File("closed.bin"));
     ASSERT_NE(Os::InvalidHandle, closed);
     Os::FileClose(closed);
-    const struct { bool flush, write, attempted; } rows[] = {
-        {true, true, true}, {true, false, false}, {false, true, false},
+    const struct {
+        bool flush, write, attempted;
+    } rows[] = {
+        {true, true, true},
+        {true, false, false},
+        {false, true, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.flush << " " << r.write);
@@ -472,10 +486,12 @@ TEST(TLFNFileStream, CommitFlagFollowsTheRequestAndWriteAccess) {
     ScratchDir dir;
     std::string name = dir.File("flag.bin");
     WriteFileBytes(name, "x");
-    const struct { uint16_t mode; bool flushOnClose, flag; } rows[] = {
-        {fmCreate, true, true},    {fmCreate, false, false},
-        {0x0020, true, false},     {0x0040, true, false},
-        {0x0021, true, true},      {0x0042, true, true},
+    const struct {
+        uint16_t mode;
+        bool flushOnClose, flag;
+    } rows[] = {
+        {fmCreate, true, true}, {fmCreate, false, false}, {0x0020, true, false},
+        {0x0040, true, false},  {0x0021, true, true},     {0x0042, true, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.mode);

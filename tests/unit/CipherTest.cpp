@@ -72,7 +72,8 @@ TEST(CipherTest, KeyUpdateStepsKeyZeroWithTheCrcTable) {
 // The keys run on through the plaintext, so cutting the data into pieces
 // (as the input buffer does) must not change the result.
 TEST(CipherTest, DecryptsThePublishedVectorInAnyPieces) {
-    const std::vector<std::vector<int>> splits = {{15}, {1, 14}, {12, 3}, {5, 0, 9, 1}, {1, 1, 1, 12}};
+    const std::vector<std::vector<int>> splits = {
+        {15}, {1, 14}, {12, 3}, {5, 0, 9, 1}, {1, 1, 1, 12}};
     for (const auto& pieces : splits) {
         SCOPED_TRACE(testing::PrintToString(pieces));
         std::vector<uint8_t> data = kCipher;
@@ -96,7 +97,8 @@ TEST(CipherTest, HeaderThenDataEqualsOneRun) {
     z.DecryptBuffer(data.data(), 12);
     EXPECT_EQ(11, data[11]); // the header's last byte, which a reader compares
     z.DecryptBuffer(data.data() + 12, 3);
-    EXPECT_EQ(std::vector<uint8_t>({0x61, 0x62, 0x63}), std::vector<uint8_t>(data.begin() + 12, data.end()));
+    EXPECT_EQ(std::vector<uint8_t>({0x61, 0x62, 0x63}),
+              std::vector<uint8_t>(data.begin() + 12, data.end()));
 }
 
 TEST(CipherTest, WrongPasswordDoesNotRecoverThePlaintext) {

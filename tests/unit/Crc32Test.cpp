@@ -49,7 +49,10 @@ TEST(Crc32, TableIsTheBitwiseDivisionByThePolynomial) {
 }
 
 TEST(Crc32, KnownVectors) {
-    const struct { std::string data; uint32_t crc; } rows[] = {
+    const struct {
+        std::string data;
+        uint32_t crc;
+    } rows[] = {
         {"", 0x00000000u},
         {"a", 0xE8B7BE43u},
         {std::string(1, '\0'), 0xD202EF8Du},
@@ -105,14 +108,28 @@ TEST(Crc32, RegisterCarriesAcrossPieces) {
 TEST(PercentOf, RoundsHalvesToEvenAndStaysInRange) {
     const int64_t big = int64_t(1) << 62;
     const int64_t max = INT64_MAX;
-    const struct { int64_t done, total; int32_t expected; } rows[] = {
-        {3, 8, 38},  // 37.5
-        {1, 8, 12},  // 12.5
-        {5, 8, 62},  // 62.5
-        {7, 8, 88},  // 87.5
-        {1, 3, 33},  {2, 3, 67}, {1, 200, 0}, {3, 200, 2}, {199, 200, 100}, {1, 201, 0},
-        {0, 8, 0},   {8, 8, 100}, {9, 8, 100}, {max, 1, 100},
-        {5, 0, 0},   {5, -8, 0}, {0, 0, 0}, {-3, 8, 0},
+    const struct {
+        int64_t done, total;
+        int32_t expected;
+    } rows[] = {
+        {3, 8, 38}, // 37.5
+        {1, 8, 12}, // 12.5
+        {5, 8, 62}, // 62.5
+        {7, 8, 88}, // 87.5
+        {1, 3, 33},
+        {2, 3, 67},
+        {1, 200, 0},
+        {3, 200, 2},
+        {199, 200, 100},
+        {1, 201, 0},
+        {0, 8, 0},
+        {8, 8, 100},
+        {9, 8, 100},
+        {max, 1, 100},
+        {5, 0, 0},
+        {5, -8, 0},
+        {0, 0, 0},
+        {-3, 8, 0},
         {big / 2, big, 50},
         {big, max, 50},
         {big / 8, big, 12},

@@ -129,8 +129,7 @@ std::vector<InflateCase> InflateCases() {
         {"two stored blocks of exactly 65536 bytes", StoredBlocks(b, 32763), b, 2 * kChunk},
         {"zlib stream over many input and output chunks", RawDeflate(c), c, RawDeflate(c).size()},
         {"incompressible data", RawDeflate(d), d, RawDeflate(d).size()},
-        {"bytes after the stream end", RawDeflate(e) + "left unread", e,
-         RawDeflate(e).size() + 11},
+        {"bytes after the stream end", RawDeflate(e) + "left unread", e, RawDeflate(e).size() + 11},
     };
 }
 
@@ -257,8 +256,8 @@ TEST_F(EngineTest, OutputBeyondTheStatedSizeFailsTheMemberOnly) {
         z.OnBadCRC = [&](TUnZipper*, int32_t calc, int32_t stored, int32_t i) {
             badCrcs.emplace_back(calc, stored, i);
             // Still there, and without the member's time.
-            judgedOnDisk = Os::FileExists(Out("big.bin")) &&
-                           Os::FileAge(Out("big.bin")) != int64_t(m.dosTime);
+            judgedOnDisk =
+                Os::FileExists(Out("big.bin")) && Os::FileAge(Out("big.bin")) != int64_t(m.dosTime);
         };
 
         EXPECT_EQ(1, Run(b));
@@ -297,8 +296,9 @@ TEST_F(EngineTest, OutputShorterThanTheStatedSizeIsNeverCounted) {
 
         EXPECT_EQ(0, Run(b));
         EXPECT_TRUE(ended.empty());
-        EXPECT_EQ(std::vector<BadCrc>{BadCrc(int32_t(ZlibCrc(content)), int32_t(ZlibCrc(content)), 0)},
-                  badCrcs);
+        EXPECT_EQ(
+            std::vector<BadCrc>{BadCrc(int32_t(ZlibCrc(content)), int32_t(ZlibCrc(content)), 0)},
+            badCrcs);
         EXPECT_FALSE(Os::FileExists(Out("short.bin")));
     }
 }

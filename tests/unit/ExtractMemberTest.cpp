@@ -177,8 +177,8 @@ TEST_F(ExtractMemberTest, PayloadLandsWithFoldersTimesAndAttributes) {
         int32_t expectedAttr; // read-only, folder and archive bits as read back
     };
     const File files[] = {
-        {"content/pages/page1.jpg", "content\\pages\\page1.jpg", Dos(2003, 7, 8, 9, 10, 12),
-         0x2020, 0x20},
+        {"content/pages/page1.jpg", "content\\pages\\page1.jpg", Dos(2003, 7, 8, 9, 10, 12), 0x2020,
+         0x20},
         {"content/pages/page2.jpg", "content\\pages\\page2.jpg", Dos(2010, 11, 30, 23, 59, 58),
          0x2020, 0x20},
         {"content/text/notes.xml", "content\\text\\notes.xml", Dos(1999, 1, 1, 0, 0, 0), 0x2020,
@@ -389,9 +389,7 @@ TEST_F(ExtractMemberTest, StartUnZipSkipLeavesNoTrace) {
     ZipBuilder b;
     b.AddDeflated("skipped/a.txt", "a");
     b.AddDeflated("kept/b.txt", "b");
-    z.OnStartUnZip = [](TUnZipper*, int32_t index, std::string&, bool& skip) {
-        skip = index == 0;
-    };
+    z.OnStartUnZip = [](TUnZipper*, int32_t index, std::string&, bool& skip) { skip = index == 0; };
 
     EXPECT_EQ(1, Run(b));
     EXPECT_FALSE(Os::DirectoryExists(Out("skipped")));
@@ -710,9 +708,9 @@ TEST_F(ExtractMemberTest, ColonInAStoredNameDoesNotStallFolderCreation) {
         EXPECT_EQ(int(skipCannotCreate), std::get<0>(skip));
 #else
     EXPECT_EQ(3, written);
-    EXPECT_EQ((std::set<std::string>{"ab:\\", "ab:\\x.txt", "a.txt:\\", "a.txt:\\evil",
-                                     "after.txt"}),
-              Tree(dest));
+    EXPECT_EQ(
+        (std::set<std::string>{"ab:\\", "ab:\\x.txt", "a.txt:\\", "a.txt:\\evil", "after.txt"}),
+        Tree(dest));
 #endif
 }
 
@@ -808,13 +806,12 @@ struct DeviceCase {
 // The names Windows opens as devices in every folder, whatever follows a
 // dot and in any letter case; and names that only look like them.
 const DeviceCase DeviceCases[] = {
-    {"CON", true},          {"con.txt", true},        {"sub/NUL.tar.gz", true},
-    {"Aux", true},          {"prn.doc", true},        {"COM1", true},
-    {"com9.log", true},     {"LPT1.txt", true},       {"lpt9", true},
-    {"CONIN$", true},       {"conout$.txt", true},    {"nul .txt", true},
-    {"a/CON/x.txt", true},  {"lpt1/", true},          {"CONSOLE.txt", false},
-    {"COM10.txt", false},   {"LPT.txt", false},       {"NULL", false},
-    {"xcon.txt", false},    {"con_x.txt", false},     {"a.con", false},
+    {"CON", true},         {"con.txt", true}, {"sub/NUL.tar.gz", true}, {"Aux", true},
+    {"prn.doc", true},     {"COM1", true},    {"com9.log", true},       {"LPT1.txt", true},
+    {"lpt9", true},        {"CONIN$", true},  {"conout$.txt", true},    {"nul .txt", true},
+    {"a/CON/x.txt", true}, {"lpt1/", true},   {"CONSOLE.txt", false},   {"COM10.txt", false},
+    {"LPT.txt", false},    {"NULL", false},   {"xcon.txt", false},      {"con_x.txt", false},
+    {"a.con", false},
 };
 
 class DeviceNames : public ExtractMemberTest, public testing::WithParamInterface<DeviceCase> {};

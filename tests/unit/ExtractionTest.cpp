@@ -92,9 +92,9 @@ struct SelectionCase {
     std::set<std::string> chosen;
 };
 
-const std::set<std::string> AllFiles = {"data\\pages.xml", "content\\pages\\page1.jpg",
-                                        "notes.old\\readme", "README", "data\\LICENSE",
-                                        "data\\sub\\x.xml"};
+const std::set<std::string> AllFiles = {"data\\pages.xml",   "content\\pages\\page1.jpg",
+                                        "notes.old\\readme", "README",
+                                        "data\\LICENSE",     "data\\sub\\x.xml"};
 std::set<std::string> AllEntries() {
     std::set<std::string> all = AllFiles;
     all.insert("content\\");
@@ -112,13 +112,22 @@ std::vector<SelectionCase> SelectionCases() {
         {"DoAll without folders ignores the list", {"nothing"}, true, false, AllFiles},
         {"DoAll with folders", {}, true, true, AllEntries()},
         {"forward slashes match nothing", {"data/*.xml"}, false, true, {}},
-        {"backslash pattern runs into subfolders", {"data\\*.xml"}, false, true,
+        {"backslash pattern runs into subfolders",
+         {"data\\*.xml"},
+         false,
+         true,
          {"data\\pages.xml", "data\\sub\\x.xml"}},
         {"ASCII case is ignored", {"*.XML"}, false, true, {"data\\pages.xml", "data\\sub\\x.xml"}},
         {"empty list", {}, false, true, {}},
-        {"any of several patterns", {"README", "*.jpg"}, false, true,
+        {"any of several patterns",
+         {"README", "*.jpg"},
+         false,
+         true,
          {"README", "content\\pages\\page1.jpg"}},
-        {"a pattern may choose a folder entry", {"content\\*"}, false, true,
+        {"a pattern may choose a folder entry",
+         {"content\\*"},
+         false,
+         true,
          {"content\\", "content\\pages\\page1.jpg"}},
     };
 }
@@ -314,10 +323,10 @@ TEST_F(ExtractionTest, EventOrderForOneMember) {
     z.OnUnZipComplete = [&](TUnZipper*, int32_t n) { log.push_back(Format("complete %d", {n})); };
 
     EXPECT_EQ(1, Run(b));
-    EXPECT_EQ((std::vector<std::string>{"info 1 11", "start 0 " + Out("a.txt"), "prompt 0",
-                                        "file 100", "total 100", "end 0 " + Out("a.txt"),
-                                        "complete 1"}),
-              log);
+    EXPECT_EQ(
+        (std::vector<std::string>{"info 1 11", "start 0 " + Out("a.txt"), "prompt 0", "file 100",
+                                  "total 100", "end 0 " + Out("a.txt"), "complete 1"}),
+        log);
 }
 
 TEST_F(ExtractionTest, MembersAreVisitedInSortedViewOrder) {
@@ -343,7 +352,9 @@ namespace {
 // every way out.
 class PumpCounter {
 public:
-    explicit PumpCounter(int& count) { Os::SetMessagePumpHandler([&count] { ++count; }); }
+    explicit PumpCounter(int& count) {
+        Os::SetMessagePumpHandler([&count] { ++count; });
+    }
     ~PumpCounter() { Os::SetMessagePumpHandler(nullptr); }
     PumpCounter(const PumpCounter&) = delete;
     PumpCounter& operator=(const PumpCounter&) = delete;

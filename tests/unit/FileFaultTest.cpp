@@ -28,7 +28,9 @@ protected:
             log.push_back("end " + name);
         };
         z.OnBadCRC = [this](TUnZipper*, int32_t, int32_t, int32_t) { log.push_back("bad crc"); };
-        z.OnUnZipComplete = [this](TUnZipper*, int32_t n) { log.push_back(Format("complete %d", {n})); };
+        z.OnUnZipComplete = [this](TUnZipper*, int32_t n) {
+            log.push_back(Format("complete %d", {n}));
+        };
         // Faults strike from the start of big.bin, or with afterFirstChunk
         // once its first chunk is out.
         z.OnStartUnZip = [this](TUnZipper*, int32_t, std::string& name, bool&) {
@@ -88,10 +90,11 @@ TEST_F(FileFaultTest, OutputThatCannotBeOpenedIsSkipped) {
         return path == Out("big.bin") ? uint32_t(Os::errAccessDenied) : 0u;
     };
     EXPECT_EQ(2, Run(8, f));
-    EXPECT_EQ((std::vector<std::string>{"end " + Out("a.txt"),
-                                        Format("skip %d ", {int(skipCannotCreate)}) + Out("big.bin"),
-                                        "end " + Out("c.txt"), "complete 2"}),
-              log);
+    EXPECT_EQ(
+        (std::vector<std::string>{"end " + Out("a.txt"),
+                                  Format("skip %d ", {int(skipCannotCreate)}) + Out("big.bin"),
+                                  "end " + Out("c.txt"), "complete 2"}),
+        log);
     EXPECT_FALSE(Os::FileExists(Out("big.bin")));
 }
 
@@ -175,7 +178,9 @@ TEST(FileFaults, CallsFailWithTheInjectedCodeAndWritesFallShort) {
     ScratchDir dir;
     const std::string path = dir.File("f.bin");
     Os::FileFaults f;
-    f.open = [&](const std::string& p) { return p == path ? uint32_t(Os::errSharingViolation) : 0u; };
+    f.open = [&](const std::string& p) {
+        return p == path ? uint32_t(Os::errSharingViolation) : 0u;
+    };
     {
         InstalledFaults installed(f);
         EXPECT_EQ(Os::InvalidHandle, Os::FileCreate(path));

@@ -66,7 +66,7 @@ int TakeQuit() {
 
 // A form that records its events in order.
 class TProbeForm : public TForm {
-  public:
+public:
     explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {
         RegisterField("Panel1", Panel1);
         RegisterMethod("ProbeShow", TNotifyEvent([this](TComponent*) { Shown(); }));
@@ -89,7 +89,7 @@ class TProbeForm : public TForm {
     RECT panelAtShow = {};
     bool panelWindowAtShow = false;
 
-  private:
+private:
     void Shown() {
         events.push_back("show");
         panelWindowAtShow = Panel1->HandleAllocated();

@@ -104,7 +104,7 @@ using Skip = std::tuple<int, std::string>; // reason, name
 // destination and answers every question: messages no (or Cancel), no new
 // disk, the same password, and an incomplete-archive mode that moves on.
 class HostileArchiveTest : public testing::Test {
-  protected:
+protected:
     HostileArchiveTest() : dest(dir.File(kDestBelow)), z(nullptr) {
         z.SetDestDir(dest);
         z.DoAll = true;
@@ -440,8 +440,6 @@ ZipBuilder SmallArchive() {
     b.SetComment("comment");
     return b;
 }
-
-
 
 } // namespace
 

@@ -62,10 +62,8 @@ TEST(RandomIndex, DrawsOfTheRuntimesGenerator) {
         uint32_t next;
         int32_t index;
     } cases[] = {
-        {0x00000000, 1, 0x00000001, 0},
-        {0xFFFFFFFF, 100, 0xF7F77BFC, 96},
-        {0x12345678, 97, 0xCB5B9059, 77},
-        {0x80000000, 0x7FFFFFFF, 0x80000001, 0x3FFFFFFF},
+        {0x00000000, 1, 0x00000001, 0},   {0xFFFFFFFF, 100, 0xF7F77BFC, 96},
+        {0x12345678, 97, 0xCB5B9059, 77}, {0x80000000, 0x7FFFFFFF, 0x80000001, 0x3FFFFFFF},
         {0xDEADBEEF, 9, 0x5F4FF6AC, 3},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,7 @@
 #include <string>
 
 class TLoopbackClient {
-  public:
+public:
     // Connects; raises boost::system::system_error when nobody listens.
     explicit TLoopbackClient(uint16_t port, int guardMs = 30000);
     TLoopbackClient(const TLoopbackClient&) = delete;
@@ -26,7 +26,7 @@ class TLoopbackClient {
     std::string ReadUpTo(size_t limit);
     std::string ReadToEnd() { return ReadUpTo(SIZE_MAX); }
 
-  private:
+private:
     // Runs the pending operation for the guard time at most; false when it
     // did not complete by then (it is cancelled).
     bool RunGuarded();

@@ -62,7 +62,8 @@ public:
     int Idles = 0;
 };
 
-MemberFormat Member(uint16_t Method, size_t Compressed, size_t Uncompressed, bool Encrypted = false) {
+MemberFormat Member(uint16_t Method, size_t Compressed, size_t Uncompressed,
+                    bool Encrypted = false) {
     MemberFormat m;
     m.Method = Method;
     m.Encrypted = Encrypted;

@@ -16,7 +16,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* what) const {
-        throw std::runtime_error(std::string("JSON: ") + what + " at offset " + std::to_string(FPos));
+        throw std::runtime_error(std::string("JSON: ") + what + " at offset " +
+                                 std::to_string(FPos));
     }
     void SkipSpace() {
         while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\t' ||
@@ -48,7 +49,8 @@ private:
             return v;
         }
         size_t start = FPos;
-        while (FPos < FText.size() && std::string(",]} \t\r\n").find(FText[FPos]) == std::string::npos)
+        while (FPos < FText.size() &&
+               std::string(",]} \t\r\n").find(FText[FPos]) == std::string::npos)
             ++FPos;
         v.text = FText.substr(start, FPos - start);
         if (v.text == "null")
@@ -115,13 +117,27 @@ private:
                 Fail("unfinished escape");
             char e = FText[FPos++];
             switch (e) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': AppendUtf8(out, CodePoint()); break;
-            default: out += e; break; // \" \\ \/
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                AppendUtf8(out, CodePoint());
+                break;
+            default:
+                out += e;
+                break; // \" \\ \/
             }
         }
         Expect('"');
@@ -183,4 +199,6 @@ std::string JsonValue::Text(const std::string& key, const std::string& fallback)
     return v && v->kind == String ? v->text : fallback;
 }
 
-JsonValue ParseJson(const std::string& text) { return Parser(text).Document(); }
+JsonValue ParseJson(const std::string& text) {
+    return Parser(text).Document();
+}

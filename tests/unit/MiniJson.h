@@ -9,8 +9,8 @@
 
 struct JsonValue {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-    std::string text; // String: the decoded string; Number and Bool: as written
-    std::vector<JsonValue> items;                           // Array
+    std::string text;             // String: the decoded string; Number and Bool: as written
+    std::vector<JsonValue> items; // Array
     std::vector<std::pair<std::string, JsonValue>> members; // Object, in order
 
     // The member named key of an object; nullptr when missing or not an object.

@@ -31,7 +31,7 @@ ZipMember Member(const std::string& name, const std::string& data, uint16_t meth
 // A set in a scratch folder under the standard names, read and extracted
 // into <scratch>\out.
 class SplitExtraction {
-  public:
+public:
     SplitExtraction() : z(nullptr) {
         z.SetDestDir(dir.File("out"));
         z.DoAll = true;

@@ -23,7 +23,7 @@
 namespace {
 
 class RemovableDrive : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char* drive = std::getenv("QB_REMOVABLE_DRIVE");
         if (!drive || !*drive)

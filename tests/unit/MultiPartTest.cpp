@@ -414,7 +414,7 @@ TEST(MultiPartEvents, SplitPartHandlerNameIsOpenedAsGiven) {
 // the wrong one and the component asks again until it is told to stop.
 
 class MultiPartRemovable : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ZipBuilder b = FourMembers();
         std::string whole = b.Build();

@@ -89,7 +89,10 @@ TEST(OsFile, CreateWriteSeekReadTruncateRoundTrip) {
 }
 
 TEST(OsFile, SeekBeforeTheStartFailsAndKeepsThePosition) {
-    struct Case { int64_t offset; int origin; };
+    struct Case {
+        int64_t offset;
+        int origin;
+    };
     const Case cases[] = {{-1, 0}, {-4, 1}, {-11, 2}, {INT64_MIN / 2, 2}};
     ScratchDir dir;
     Handle f(Os::FileCreate(dir.File("seek.bin")));
@@ -108,7 +111,11 @@ TEST(OsFile, SeekBeforeTheStartFailsAndKeepsThePosition) {
 TEST(OsFile, OpenFailuresCarryTheSystemCode) {
     ScratchDir dir;
     ASSERT_TRUE(Os::CreateDir(dir.File("folder")));
-    struct Case { const char* name; uint32_t mode; uint32_t error; };
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        uint32_t error;
+    };
     const Case cases[] = {
         {"missing.txt", Os::fmOpenRead, Os::errFileNotFound},
         {"missing.txt", Os::fmOpenReadWrite | Os::fmShareExclusive, Os::errFileNotFound},
@@ -167,7 +174,10 @@ TEST(OsFile, ReadOnlyBlocksWritingAndDeletingUntilCleared) {
 // A ZIP entry made on Unix carries its mode in the high word and DOS attributes
 // in the low one; in these cases both say the same, so both systems agree.
 TEST(OsFile, UnixModeAttributesAreAccepted) {
-    struct Case { uint32_t attributes; bool readOnly; };
+    struct Case {
+        uint32_t attributes;
+        bool readOnly;
+    };
     const Case cases[] = {
         {(0100444u << 16) | Os::faReadOnly | Os::faArchive, true},
         {(0100644u << 16) | Os::faArchive, false},
@@ -195,22 +205,27 @@ TEST(OsFile, RenameReplacesTheDestination) {
 #ifdef _WIN32
 // POSIX has no sharing modes; on Windows the second open meets the first one's sharing.
 TEST(OsFile, SharingModesDecideASecondOpen) {
-    struct Case { uint32_t first; uint32_t second; bool opens; };
+    struct Case {
+        uint32_t first;
+        uint32_t second;
+        bool opens;
+    };
     const Case cases[] = {
         {Os::fmOpenRead | Os::fmShareExclusive, Os::fmOpenRead, false},
         {Os::fmOpenRead | Os::fmShareDenyWrite, Os::fmOpenRead | Os::fmShareDenyNone, true},
         {Os::fmOpenRead | Os::fmShareDenyWrite, Os::fmOpenWrite | Os::fmShareDenyNone, false},
         {Os::fmOpenWrite | Os::fmShareDenyRead, Os::fmOpenRead | Os::fmShareDenyNone, false},
         {Os::fmOpenWrite | Os::fmShareDenyRead, Os::fmOpenWrite | Os::fmShareDenyNone, true},
-        {Os::fmOpenReadWrite | Os::fmShareDenyNone, Os::fmOpenReadWrite | Os::fmShareDenyNone, true},
+        {Os::fmOpenReadWrite | Os::fmShareDenyNone, Os::fmOpenReadWrite | Os::fmShareDenyNone,
+         true},
         {Os::fmOpenRead, Os::fmOpenReadWrite, true}, // compatibility mode locks nobody out
     };
     ScratchDir dir;
     std::string path = dir.File("shared.txt");
     WriteFileBytes(path, "x");
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "first $" << c.first << " second $"
-                                        << c.second);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << "first $" << c.first << " second $" << c.second);
         Handle first(Os::FileOpen(path, c.first));
         ASSERT_TRUE(first.Valid()) << Os::LastError();
         Handle second(Os::FileOpen(path, c.second));
@@ -351,12 +366,26 @@ TEST(OsText, OemNamesBecomeAnsi) {
     if (GetOEMCP() != 437 || GetACP() != 1252)
         GTEST_SKIP() << "the expected bytes are for OEM code page 437 and ANSI code page 1252";
 #endif
-    struct Case { const char* oem; const char* ansi; };
+    struct Case {
+        const char* oem;
+        const char* ansi;
+    };
     const Case cases[] = {
 #ifdef _WIN32
-        {"A", "A"}, {"\x81", "\xFC"}, {"\x8E" "b\x99", "\xC4" "b\xD6"}, {"\xE1", "\xDF"},
+        {"A", "A"},
+        {"\x81", "\xFC"},
+        {"\x8E"
+         "b\x99",
+         "\xC4"
+         "b\xD6"},
+        {"\xE1", "\xDF"},
 #else
-        {"A", "A"}, {"\x81", "\xC3\xBC"}, {"\x8E" "b\x99", "\xC3\x84" "b\xC3\x96"},
+        {"A", "A"},
+        {"\x81", "\xC3\xBC"},
+        {"\x8E"
+         "b\x99",
+         "\xC3\x84"
+         "b\xC3\x96"},
         {"\xE1", "\xC3\x9F"},
 #endif
         {"", ""},
@@ -366,17 +395,30 @@ TEST(OsText, OemNamesBecomeAnsi) {
         EXPECT_EQ(std::string(c.ansi), Os::OemToAnsi(c.oem));
     }
 #ifdef _WIN32
-    EXPECT_EQ("\xFC" "ber", Os::Utf8ToAnsi("\xC3\xBC" "ber"));
+    EXPECT_EQ("\xFC"
+              "ber",
+              Os::Utf8ToAnsi("\xC3\xBC"
+                             "ber"));
 #else
-    EXPECT_EQ("\xC3\xBC" "ber", Os::Utf8ToAnsi("\xC3\xBC" "ber"));
+    EXPECT_EQ("\xC3\xBC"
+              "ber",
+              Os::Utf8ToAnsi("\xC3\xBC"
+                             "ber"));
 #endif
 }
 
 TEST(OsText, CompareTextLocaleIgnoresCase) {
-    struct Case { const char* a; const char* b; int sign; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
     const Case cases[] = {
-        {"readme.TXT", "README.txt", 0}, {"a", "B", -1}, {"B", "a", 1},
-        {"abc", "abcd", -1},             {"", "", 0},
+        {"readme.TXT", "README.txt", 0},
+        {"a", "B", -1},
+        {"B", "a", 1},
+        {"abc", "abcd", -1},
+        {"", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);
@@ -398,16 +440,21 @@ public:
 
 TEST(OsInteraction, MessageBoxHandlerAnswersInsteadOfTheSystem) {
     MessageBoxHandlerGuard guard;
-    struct Seen { void* owner; std::string text, caption; uint32_t flags; int calls; };
+    struct Seen {
+        void* owner;
+        std::string text, caption;
+        uint32_t flags;
+        int calls;
+    };
     Seen seen{nullptr, "", "", 0, 0};
-    Os::SetMessageBoxHandler([&seen](void* owner, const std::string& text,
-                                     const std::string& caption, uint32_t flags) {
-        seen = Seen{owner, text, caption, flags, seen.calls + 1};
-        return Os::idYes;
-    });
+    Os::SetMessageBoxHandler(
+        [&seen](void* owner, const std::string& text, const std::string& caption, uint32_t flags) {
+            seen = Seen{owner, text, caption, flags, seen.calls + 1};
+            return Os::idYes;
+        });
     int owner = 0;
-    EXPECT_EQ(Os::idYes, Os::MessageBox(&owner, "Replace file?", "Quirebook",
-                                        Os::mbYesNo | Os::mbIconError));
+    EXPECT_EQ(Os::idYes,
+              Os::MessageBox(&owner, "Replace file?", "Quirebook", Os::mbYesNo | Os::mbIconError));
     EXPECT_EQ(1, seen.calls);
     EXPECT_EQ(&owner, seen.owner);
     EXPECT_EQ("Replace file?", seen.text);

@@ -16,7 +16,8 @@ protected:
     // passwords that pass this member's header check.
     void Build(ZipBuilder& b, uint16_t method, bool descriptor) {
         const std::string plain = TestText(40000, 11);
-        const uint8_t check = descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(ZlibCrc(plain) >> 24);
+        const uint8_t check =
+            descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(ZlibCrc(plain) >> 24);
         b.Add(RawEncryptedMember("dir/data.bin", EncryptedBytes(plain, "right", method, check),
                                  plain, method, descriptor));
         b.AddStored("after.txt", "after");
@@ -105,7 +106,8 @@ TEST_F(PasswordCrcTest, FailedReadOnlyMemberIsDeleted) {
         SCOPED_TRACE(v.name);
         ZipBuilder b;
         const std::string plain = TestText(4000, 5);
-        const uint8_t check = v.descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(ZlibCrc(plain) >> 24);
+        const uint8_t check =
+            v.descriptor ? uint8_t(kDefaultDosTime >> 8) : uint8_t(ZlibCrc(plain) >> 24);
         ZipMember m = RawEncryptedMember("ro.txt", EncryptedBytes(plain, "right", v.method, check),
                                          plain, v.method, v.descriptor);
         m.externalAttributes = 0x21; // read-only, archive

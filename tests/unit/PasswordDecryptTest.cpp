@@ -100,8 +100,8 @@ TEST_F(PasswordDecryptTest, OnDecryptReplacesTheCipherForCompressedMembersOnly) 
     ZipBuilder b;
     std::string deflated = RawDeflate(big);
     b.Add(RawEncryptedMember(
-        "xor.bin", TraditionalEncrypt("", "pw", uint8_t(ZlibCrc(big) >> 24)) + Xored(deflated, 0x5A),
-        big, 8));
+        "xor.bin",
+        TraditionalEncrypt("", "pw", uint8_t(ZlibCrc(big) >> 24)) + Xored(deflated, 0x5A), big, 8));
     b.Add(EncryptedMember("stored.txt", small, "pw", 0));
     b.AddDeflated("plain.txt", small);
     int32_t member = -1;

@@ -99,7 +99,8 @@ TEST_F(PasswordFixtureTest, RightPasswordGivesThePublishedContents) {
         log.clear();
         EXPECT_EQ(int32_t(a.entries), Extract(a, a.password));
         for (const std::string& line : log)
-            EXPECT_TRUE(line.compare(0, 6, "start ") == 0 || line.compare(0, 4, "end ") == 0) << line;
+            EXPECT_TRUE(line.compare(0, 6, "start ") == 0 || line.compare(0, 4, "end ") == 0)
+                << line;
         for (const auto& member : a.contents) {
             SCOPED_TRACE(member.first);
             std::string path = Out(StoredToLocal(member.first));

@@ -63,7 +63,8 @@ PasswordRun::PasswordRun() : dest(dir.File("out")), z(nullptr) {
     z.OnEndUnZip = [this](TUnZipper*, int32_t i, const std::string&) {
         log.push_back(Format("end %d", {i}));
     };
-    z.OnSkippingFile = [this](TUnZipper*, TSkipReason r, const std::string& name, int32_t i, bool&) {
+    z.OnSkippingFile = [this](TUnZipper*, TSkipReason r, const std::string& name, int32_t i,
+                              bool&) {
         log.push_back(Format("skip %d %d ", {int(r), i}) + name);
     };
     z.OnBadCRC = [this](TUnZipper*, int32_t, int32_t, int32_t i) {
@@ -90,4 +91,6 @@ int32_t PasswordRun::Run(ZipBuilder& b) {
     return z.UnZip();
 }
 
-bool PasswordRun::OutExists(const std::string& rel) const { return Os::FileExists(Out(rel)); }
+bool PasswordRun::OutExists(const std::string& rel) const {
+    return Os::FileExists(Out(rel));
+}

@@ -13,7 +13,9 @@ namespace {
 
 class PasswordCheckTest : public PasswordRun {};
 
-constexpr uint8_t TimeHigh(uint32_t dos) { return uint8_t(dos >> 8); }
+constexpr uint8_t TimeHigh(uint32_t dos) {
+    return uint8_t(dos >> 8);
+}
 
 } // namespace
 
@@ -29,15 +31,18 @@ TEST_F(PasswordCheckTest, CheckByteIsCrcHighByteOrTimeHighByteWithDescriptor) {
         bool extracted;
     };
     const Case cases[] = {
-        {"stored crc", 0, false, false, true},   {"stored time", 0, false, true, false},
-        {"deflated crc", 8, false, false, true}, {"deflated time", 8, false, true, false},
+        {"stored crc", 0, false, false, true},
+        {"stored time", 0, false, true, false},
+        {"deflated crc", 8, false, false, true},
+        {"deflated time", 8, false, true, false},
         {"stored descriptor time", 0, true, true, true},
         {"stored descriptor crc", 0, true, false, false},
         {"deflated descriptor time", 8, true, true, true},
         {"deflated descriptor crc", 8, true, false, false},
     };
     const std::string plain = TestText(3000, 7);
-    ASSERT_NE(uint8_t(ZlibCrc(plain) >> 24), TimeHigh(kDefaultDosTime)) << "the two bytes must differ";
+    ASSERT_NE(uint8_t(ZlibCrc(plain) >> 24), TimeHigh(kDefaultDosTime))
+        << "the two bytes must differ";
     z.SetPassword("pw");
     ZipBuilder b;
     for (const Case& c : cases) {
@@ -59,9 +64,9 @@ TEST_F(PasswordCheckTest, CheckByteIsCrcHighByteOrTimeHighByteWithDescriptor) {
     std::vector<std::string> expected;
     for (size_t i = 0; i < std::size(cases); ++i) {
         expected.push_back("start " + std::to_string(i));
-        expected.push_back(cases[i].extracted ? "end " + std::to_string(i)
-                                              : "skip 0 " + std::to_string(i) + " " +
-                                                    cases[i].name + ".txt");
+        expected.push_back(cases[i].extracted
+                               ? "end " + std::to_string(i)
+                               : "skip 0 " + std::to_string(i) + " " + cases[i].name + ".txt");
     }
     EXPECT_EQ(expected, log);
 }
@@ -79,7 +84,11 @@ TEST_F(PasswordCheckTest, OnBadPasswordRetriesUntilRightOrUnchanged) {
     };
     const std::string first = "sub\\doc.txt";
     const std::vector<Case> cases = {
-        {"right at once", "", {"right"}, {"start 0", "password 0 ", "end 0", "start 1", "end 1"}, 2},
+        {"right at once",
+         "",
+         {"right"},
+         {"start 0", "password 0 ", "end 0", "start 1", "end 1"},
+         2},
         {"right late",
          "stale",
          {"wrong1", "wrong2", "right"},
@@ -135,7 +144,8 @@ TEST_F(PasswordCheckTest, SuppliedPasswordCarriesIntoTheNextRun) {
     ZipBuilder second;
     second.Add(EncryptedMember("two.txt", TestText(400, 4), "right", 0));
     EXPECT_EQ(1, Run(second));
-    EXPECT_EQ((std::vector<std::string>{"start 0", "password 0 ", "end 0", "start 0", "end 0"}), log);
+    EXPECT_EQ((std::vector<std::string>{"start 0", "password 0 ", "end 0", "start 0", "end 0"}),
+              log);
     EXPECT_TRUE(TestText(400, 4) == ReadFileBytes(Out("two.txt")));
 }
 
@@ -151,8 +161,9 @@ TEST_F(PasswordCheckTest, WithoutHandlerAWrongPasswordSkipsTheMember) {
         b.AddStored("open.txt", "plain");
         ASSERT_FALSE(PassesCheck("right", uint8_t(ZlibCrc(TestText(2000, 5)) >> 24), given));
         EXPECT_EQ(1, Run(b));
-        EXPECT_EQ((std::vector<std::string>{"start 0", "skip 0 0 dir\\secret.txt", "start 1", "end 1"}),
-                  log);
+        EXPECT_EQ(
+            (std::vector<std::string>{"start 0", "skip 0 0 dir\\secret.txt", "start 1", "end 1"}),
+            log);
         EXPECT_FALSE(OutExists("dir\\secret.txt"));
         EXPECT_EQ("plain", ReadFileBytes(Out("open.txt")));
         RemoveTree(dest);

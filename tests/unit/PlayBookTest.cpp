@@ -18,7 +18,7 @@ namespace {
 
 // Records what PlayBook asks of the window, in order.
 class RecordingSite : public TBookSite {
-  public:
+public:
     std::vector<std::string> events;
     bool failPlay = false;
 

@@ -210,8 +210,9 @@ TEST(QbPublishWriterParts, DeflaterOutputInflatesBackWithZlib) {
         size_t size;
         size_t piece; // bytes handed over per Write
     } cases[] = {
-        {0, 1}, {1, 1}, {70000, 50000}, {300000, 50000},
-        {400000, 400000}, // one Write whose output needs several rounds of the output buffer
+        {0, 1},          {1, 1},           {70000, 50000},
+        {300000, 50000}, {400000, 400000}, // one Write whose output needs several rounds of the
+                                           // output buffer
     };
     for (const Case& c : cases) {
         std::string data = NoiseBytes(c.size - c.size / 4, 9) + std::string(c.size / 4, 'q');
@@ -254,8 +255,9 @@ TEST(QbPublishWriterParts, LimitedStreamRefusesToGrowPastItsLimit) {
     TFileStream file(dir.File("l.bin"), fmCreate);
     TLimitedStream out(file, 10);
     out.WriteBuffer("0123456789", 10); // exactly the limit
-    EXPECT_THROW_MSG(out.WriteBuffer("x", 1), "EPublishError",
-                     "the published book would be larger than 10 bytes, the most the player can read");
+    EXPECT_THROW_MSG(
+        out.WriteBuffer("x", 1), "EPublishError",
+        "the published book would be larger than 10 bytes, the most the player can read");
     EXPECT_EQ(10, file.Size()); // the refused write wrote nothing
     out.SetPosition(2);
     out.WriteBuffer("ab", 2); // rewriting inside the limit is fine
@@ -274,12 +276,10 @@ TEST(QbPublishWriterParts, StoredAttributesKeepDosBitsAndSetArchive) {
         int32_t windows;
         uint32_t stored;
     } cases[] = {
-        {0x80, 0x20},   // FILE_ATTRIBUTE_NORMAL
-        {0x20, 0x20},
-        {0x01, 0x21},   // read-only kept
-        {0x21, 0x21},
-        {0x2006, 0x26}, // hidden and system kept, "not indexed" dropped
-        {0x820, 0x20},  // compressed dropped
+        {0x80, 0x20},                  // FILE_ATTRIBUTE_NORMAL
+        {0x20, 0x20},  {0x01, 0x21},   // read-only kept
+        {0x21, 0x21},  {0x2006, 0x26}, // hidden and system kept, "not indexed" dropped
+        {0x820, 0x20},                 // compressed dropped
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.stored, StoredAttributes(c.windows)) << std::hex << c.windows;
@@ -392,7 +392,9 @@ TEST(QbPublishBook, LocalHeadersAgreeWithTheCentralDirectory) {
     std::string out = f.dir.File("book.exe");
     f.Publish(out);
     std::string payload = PayloadOf(ReadFileBytes(out));
-    auto u16 = [&](size_t at) { return uint32_t(uint8_t(payload[at])) | uint32_t(uint8_t(payload[at + 1])) << 8; };
+    auto u16 = [&](size_t at) {
+        return uint32_t(uint8_t(payload[at])) | uint32_t(uint8_t(payload[at + 1])) << 8;
+    };
     auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
     size_t end = payload.size() - 22;
     ASSERT_EQ(0x06054B50u, u32(end));
@@ -408,8 +410,9 @@ TEST(QbPublishBook, LocalHeadersAgreeWithTheCentralDirectory) {
         SCOPED_TRACE(name);
         EXPECT_EQ(expectedLocal, local);
         ASSERT_EQ(0x04034B50u, u32(local));
-        EXPECT_EQ(payload.substr(central + 6, 24), payload.substr(local + 4, 24)); // version .. name length
-        EXPECT_EQ(0u, u16(local + 28));                                            // no extra field
+        EXPECT_EQ(payload.substr(central + 6, 24),
+                  payload.substr(local + 4, 24)); // version .. name length
+        EXPECT_EQ(0u, u16(local + 28));           // no extra field
         EXPECT_EQ(name, payload.substr(local + 30, nameLength));
         std::string data = payload.substr(local + 30 + nameLength, u32(central + 20));
         EXPECT_EQ(f.files.at(name), Inflate(data));
@@ -539,7 +542,10 @@ TEST(QbPublishBook, LinksAreLeftOutWithAWarning) {
     EXPECT_EQ(f.files.size(), f.Publish(f.dir.File("book.exe"), "", &warnings).memberCount);
     EXPECT_EQ((std::vector<std::string>{"content/linked.txt is a link and is left out",
                                         "loop is a link and is left out"}),
-              [&] { std::sort(warnings.begin(), warnings.end()); return warnings; }());
+              [&] {
+                  std::sort(warnings.begin(), warnings.end());
+                  return warnings;
+              }());
 }
 #endif
 
@@ -557,46 +563,52 @@ TEST(QbPublishRefusals, EachRefusalNamesItsReasonAndLeavesNothing) {
         std::function<void(BookFixture&, PublishRequest&)> arrange;
         std::string message; // a piece of the expected message
     } cases[] = {
-        {"no main.swf", [](BookFixture& f, PublishRequest&) {
-             Os::DeleteFile(f.Source("main.swf"));
-         }, "has no main.swf at its root"},
-        {"main.swf only in a folder", [](BookFixture& f, PublishRequest&) {
+        {"no main.swf",
+         [](BookFixture& f, PublishRequest&) { Os::DeleteFile(f.Source("main.swf")); },
+         "has no main.swf at its root"},
+        {"main.swf only in a folder",
+         [](BookFixture& f, PublishRequest&) {
              Os::DeleteFile(f.Source("main.swf"));
              f.WriteBook("content/main.swf", "FWS");
-         }, "has no main.swf at its root"},
-        {"book folder missing", [](BookFixture& f, PublishRequest& r) {
-             r.bookDir = f.dir.File("nothing");
-         }, "does not exist"},
-        {"player not PE", [](BookFixture& f, PublishRequest&) {
+         },
+         "has no main.swf at its root"},
+        {"book folder missing",
+         [](BookFixture& f, PublishRequest& r) { r.bookDir = f.dir.File("nothing"); },
+         "does not exist"},
+        {"player not PE",
+         [](BookFixture& f, PublishRequest&) {
              WriteFileBytes(f.player, "#!/bin/sh\necho not a player\n" + std::string(100, ' '));
-         }, "is not a Windows executable"},
-        {"book whose image is not PE", [](BookFixture& f, PublishRequest&) {
+         },
+         "is not a Windows executable"},
+        {"book whose image is not PE",
+         [](BookFixture& f, PublishRequest&) {
              WriteFileBytes(f.player, std::string(200, 'x') + "PK\3\4" + "0000000200");
-         }, "is not a Windows executable"},
-        {"player missing", [](BookFixture& f, PublishRequest& r) {
-             r.player = f.dir.File("missing.exe");
-         }, "does not exist"},
-        {"output is the player", [](BookFixture& f, PublishRequest& r) {
-             r.output = f.player;
-         }, "is the player itself"},
-        {"output is the player, spelt otherwise", [](BookFixture& f, PublishRequest& r) {
-             r.output = f.dir.Path() + "/book/../player.exe";
-         }, "is the player itself"},
-        {"output is a folder", [](BookFixture& f, PublishRequest& r) {
-             r.output = f.book;
-         }, "is a folder"},
-        {"result too large, known before writing", [](BookFixture&, PublishRequest& r) {
-             r.maxBookSize = 3000;
-         }, "would be larger than 3000 bytes"},
-        {"result too large while writing the payload", [](BookFixture&, PublishRequest& r) {
-             r.maxBookSize = 3000 + 20000;
-         }, "would be larger than 23000 bytes"},
-        {"result too large by the trailer", [](BookFixture& f, PublishRequest& r) {
+         },
+         "is not a Windows executable"},
+        {"player missing",
+         [](BookFixture& f, PublishRequest& r) { r.player = f.dir.File("missing.exe"); },
+         "does not exist"},
+        {"output is the player", [](BookFixture& f, PublishRequest& r) { r.output = f.player; },
+         "is the player itself"},
+        {"output is the player, spelt otherwise",
+         [](BookFixture& f, PublishRequest& r) { r.output = f.dir.Path() + "/book/../player.exe"; },
+         "is the player itself"},
+        {"output is a folder", [](BookFixture& f, PublishRequest& r) { r.output = f.book; },
+         "is a folder"},
+        {"result too large, known before writing",
+         [](BookFixture&, PublishRequest& r) { r.maxBookSize = 3000; },
+         "would be larger than 3000 bytes"},
+        {"result too large while writing the payload",
+         [](BookFixture&, PublishRequest& r) { r.maxBookSize = 3000 + 20000; },
+         "would be larger than 23000 bytes"},
+        {"result too large by the trailer",
+         [](BookFixture& f, PublishRequest& r) {
              // One byte less than the book needs: the last write, the trailer, fails.
              std::string probe = f.dir.File("probe.exe");
              r.maxBookSize = f.Publish(probe).bookSize - 1;
              Os::DeleteFile(probe);
-         }, "would be larger than"},
+         },
+         "would be larger than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -632,7 +644,8 @@ TEST(QbPublishRefusals, AFailureKeepsAnOlderOutputAsItWas) {
     r.maxBookSize = 5000; // fails in the middle of the payload
     EXPECT_THROW(Publish(r), EPublishError);
     EXPECT_EQ("the older book", ReadFileBytes(out));
-    EXPECT_EQ((std::vector<std::string>{"book", "book.exe", "player.exe"}), FolderNames(f.dir.Path()));
+    EXPECT_EQ((std::vector<std::string>{"book", "book.exe", "player.exe"}),
+              FolderNames(f.dir.Path()));
 }
 
 TEST(QbPublishRefusals, ATemporaryNameInUseIsLeftAlone) {
@@ -660,7 +673,8 @@ TEST(QbPublishListing, ShowsTheOffsetAndTheMembers) {
     EXPECT_EQ("content\\book.xml", l.members[1].name);
     EXPECT_EQ(5007, l.members[1].size);
     std::string text = FormatListing(l);
-    EXPECT_EQ(0u, text.find("payload at offset 3000, " + std::to_string(l.payloadSize) + " bytes\n"));
+    EXPECT_EQ(0u,
+              text.find("payload at offset 3000, " + std::to_string(l.payloadSize) + " bytes\n"));
     EXPECT_NE(std::string::npos, text.find("      5007 "));
     EXPECT_NE(std::string::npos, text.find("  2021-05-16 11:17  20    content\\book.xml\n"));
     EXPECT_NE(std::string::npos, text.find("  21    content\\locked.xml\n"));

@@ -68,8 +68,9 @@ TEST(TObjectList, GrowsByFourThenEightThenTheRoundedSquareRoot) {
 
 TEST(TObjectList, NextCapacity) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {0, 4}, {1, 5}, {4, 8}, {5, 13}, {8, 16}, {9, 12}, {16, 20}, {24, 29},
-        {34, 40}, // sqrt 5.83 rounds up
+        {0, 4},   {1, 5},         {4, 8},
+        {5, 13},  {8, 16},        {9, 12},
+        {16, 20}, {24, 29},       {34, 40}, // sqrt 5.83 rounds up
         {46, 53}, {10000, 10100}, {536847745, 536870915},
     };
     for (const auto& c : cases) {
@@ -208,7 +209,7 @@ TEST(TSortedObjectList, FindGivesTheInsertionPlaceAndTheFirstEqualItem) {
         bool found;
         int32_t index;
     };
-    const Case cases[] = {{5, false, 0}, {10, true, 0}, {15, false, 1}, {20, true, 1},
+    const Case cases[] = {{5, false, 0},  {10, true, 0}, {15, false, 1}, {20, true, 1},
                           {25, false, 4}, {30, true, 4}, {35, false, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -302,7 +303,9 @@ EntryFields Placed(const char* label, uint16_t disk, int64_t offset) {
     return s;
 }
 
-uint32_t Dos(int y, int mo, int d) { return uint32_t(((y - 1980) << 9) | (mo << 5) | d) << 16; }
+uint32_t Dos(int y, int mo, int d) {
+    return uint32_t(((y - 1980) << 9) | (mo << 5) | d) << 16;
+}
 
 struct SortCase {
     const char* what;
@@ -315,43 +318,54 @@ std::vector<SortCase> SortCases() {
     const int64_t G2 = 0x80000000, G4 = 0x100000000;
     return {
         // ASCII letters fold to upper case: 'B' < '\' and "_" sorts after letters.
-        {"by name", ByName,
+        {"by name",
+         ByName,
          {Named("b/x", "b", "x"), Named("A/y", "A", "y"), Named("a/Y", "a", "Y"),
           Named("_z", "", "_z"), Named("ab", "", "ab"), Named("a", "", "a")},
          {"a", "ab", "a/Y", "A/y", "b/x", "_z"}},
-        {"by name, non-ASCII by value", ByName,
+        {"by name, non-ASCII by value",
+         ByName,
          {Named("e-acute", "", "\xE9"), Named("E", "", "E"), Named("z", "", "z")},
          {"E", "z", "e-acute"}},
-        {"by file name", ByFileName,
+        {"by file name",
+         ByFileName,
          {Named("z/b", "z", "b.txt"), Named("a/c", "a", "c.txt"), Named("m/A", "m", "A.TXT"),
           Named("B", "", "B.txt")},
          {"m/A", "B", "z/b", "a/c"}},
-        {"by directory", ByDirectoryName,
+        {"by directory",
+         ByDirectoryName,
          {Named("z", "z", "1"), Named("a", "a", "2"), Named("root", "", "3"), Named("A", "A", "4")},
          {"root", "A", "a", "z"}},
-        {"by date: newest first, ties keep catalogue order, no date is oldest", ByDate,
+        {"by date: newest first, ties keep catalogue order, no date is oldest",
+         ByDate,
          {Dated("2020 first", Dos(2020, 1, 1)), Dated("2021", Dos(2021, 6, 1)),
           Dated("2020 second", Dos(2020, 1, 1)), Dated("30 February", Dos(2001, 2, 30)),
           Dated("2019", Dos(2019, 3, 3))},
          {"2021", "2020 first", "2020 second", "2019", "30 February"}},
-        {"by compressed size: largest first, ties keep catalogue order", ByCompressedSize,
+        {"by compressed size: largest first, ties keep catalogue order",
+         ByCompressedSize,
          {Sized("100 first", 100, 0), Sized("300", 300, 0), Sized("100 second", 100, 0),
           Sized("0", 0, 0)},
          {"300", "100 first", "100 second", "0"}},
-        {"by compressed size: signed difference of the low halves", ByCompressedSize,
+        {"by compressed size: signed difference of the low halves",
+         ByCompressedSize,
          {Sized("0", 0, 0), Sized("2 GiB", G2, 0)},
          {"0", "2 GiB"}},
-        {"by compressed size: low halves only", ByCompressedSize,
+        {"by compressed size: low halves only",
+         ByCompressedSize,
          {Sized("3", 3, 0), Sized("4 GiB + 1", G4 + 1, 0)},
          {"3", "4 GiB + 1"}},
-        {"by uncompressed size", ByUnCompressedSize,
+        {"by uncompressed size",
+         ByUnCompressedSize,
          {Sized("10", 0, 10), Sized("30", 0, 30), Sized("10 again", 0, 10), Sized("20", 0, 20)},
          {"30", "20", "10", "10 again"}},
-        {"by rate: highest first, empty last, equal rates newest first", ByRate,
+        {"by rate: highest first, empty last, equal rates newest first",
+         ByRate,
          {Sized("50%", 50, 100), Sized("empty", 0, 0), Sized("stored", 100, 100),
           Sized("25% first", 25, 100), Sized("25% second", 50, 200)},
          {"stored", "50%", "25% second", "25% first", "empty"}},
-        {"by none: disk, then 64-bit offset", ByNone,
+        {"by none: disk, then 64-bit offset",
+         ByNone,
          {Placed("disk 1", 1, 0), Placed("4 GiB", 0, G4), Placed("5", 0, 5),
           Placed("all ones", 0, 0xFFFFFFFF)},
          {"5", "all ones", "4 GiB", "disk 1"}},
@@ -413,10 +427,14 @@ std::vector<EntryFields> TiePool(int bigSizes) {
                   halfSize = bigSizes > 1 ? half : 200;
     //                 label   dir  name  date  packed  size  disk  offset
     const EntryFields pool[] = {
-        {"a/x", "a", "x", d1, 100, 200, 0, 10},   {"A/X", "A", "X", d2, 100, 400, 0, 20},
-        {"b/x", "b", "x", d1, 300, 300, 0, 30},   {"x", "", "x", bad, 0, 0, 1, 0},
-        {"c/y", "c", "y", d2, 50, 100, 0, 10},    {"y", "", "y", d1, 300, 600, 0, 5},
-        {"b/y", "b", "y", bad + 1, 100, 100, 1, 0}, {"B/x", "B", "x", d2, 25, 100, 0, 40},
+        {"a/x", "a", "x", d1, 100, 200, 0, 10},
+        {"A/X", "A", "X", d2, 100, 400, 0, 20},
+        {"b/x", "b", "x", d1, 300, 300, 0, 30},
+        {"x", "", "x", bad, 0, 0, 1, 0},
+        {"c/y", "c", "y", d2, 50, 100, 0, 10},
+        {"y", "", "y", d1, 300, 600, 0, 5},
+        {"b/y", "b", "y", bad + 1, 100, 100, 1, 0},
+        {"B/x", "B", "x", d2, 25, 100, 0, 40},
         {"z", "", "z", d1, big, big, 0, int64_t(1) << 33},
         {"a/z", "a", "z", Dos(2019, 3, 3), half, halfSize, 2, 0},
         {"a/x again", "a", "x", d1, 100, 200, 0, 20},
@@ -467,7 +485,8 @@ TEST(TSortedZip, AddAllGivesWhatAddOneByOneGives) {
                             items.push_back(entries[(i * order[0] + order[1]) % n].get());
                         TSortedZip one(policy, TZipSortMode(mode)), all(policy, TZipSortMode(mode));
                         one.OwnsObjects = all.OwnsObjects = false;
-                        const std::vector<TPersistent*> first(items.begin(), items.begin() + ptrdiff_t(already)),
+                        const std::vector<TPersistent*> first(items.begin(),
+                                                              items.begin() + ptrdiff_t(already)),
                             rest(items.begin() + ptrdiff_t(already), items.end());
                         ListOutcome expected = Outcome(one, [&] {
                             for (TPersistent* item : items)
@@ -495,9 +514,19 @@ TEST(CompressionRate, PercentRoundedHalfToEvenAtMost100) {
         int32_t rate;
     };
     const Case cases[] = {
-        {0, 0, 0},     {5, 0, 0},     {0, 10, 0},    {100, 100, 100}, {150, 100, 100},
-        {1, 8, 12},    {3, 8, 38},    {1, 200, 0},   {3, 200, 2},     {1, 3, 33},
-        {2, 3, 67},    {199, 200, 100}, {397, 400, 99}, // 99.25
+        {0, 0, 0},
+        {5, 0, 0},
+        {0, 10, 0},
+        {100, 100, 100},
+        {150, 100, 100},
+        {1, 8, 12},
+        {3, 8, 38},
+        {1, 200, 0},
+        {3, 200, 2},
+        {1, 3, 33},
+        {2, 3, 67},
+        {199, 200, 100},
+        {397, 400, 99}, // 99.25
         {int64_t(1) << 40, int64_t(1) << 41, 50},
         {0x7FFFFFFFFFFFFFF0, 0x7FFFFFFFFFFFFFFF, 100},
     };

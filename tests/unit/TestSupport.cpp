@@ -27,7 +27,9 @@ ScratchDir::ScratchDir() {
     }
 }
 
-ScratchDir::~ScratchDir() { RemoveTree(FPath); }
+ScratchDir::~ScratchDir() {
+    RemoveTree(FPath);
+}
 
 void RemoveTree(const std::string& path) {
     std::vector<Os::DirEntry> entries;

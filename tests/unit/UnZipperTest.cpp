@@ -53,7 +53,7 @@ struct CommentedArchive {
 // Routes message boxes to a recorder for one test, then back to the failing
 // handler that main() installs.
 class MessageBoxRecorder {
-  public:
+public:
     explicit MessageBoxRecorder(int answer) {
         Os::SetMessageBoxHandler([this, answer](void* owner, const std::string& text,
                                                 const std::string& caption, uint32_t flags) {

@@ -54,7 +54,7 @@ struct ZipMember {
 };
 
 class ZipBuilder {
-  public:
+public:
     // Adds a member; returns its index.
     int Add(ZipMember member);
     // Shorthands for the common cases.
@@ -96,7 +96,7 @@ class ZipBuilder {
     uint32_t Crc(int i) const { return FMemberCrcs.at(size_t(i)); }
     size_t CompressedSize(int i) const { return FCompressedSizes.at(size_t(i)); }
 
-  private:
+private:
     struct Written {
         std::string bytes; // the data as stored, encryption header included
         uint32_t crc = 0;

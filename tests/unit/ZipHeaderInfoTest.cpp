@@ -25,7 +25,9 @@ const std::string Utf8Umlaut = "\xC3\xBC"; // POSIX keeps UTF-8 as it is
 #endif
 
 enum Reader { Central, Local };
-const char* ReaderName(Reader r) { return r == Central ? "central" : "local"; }
+const char* ReaderName(Reader r) {
+    return r == Central ? "central" : "local";
+}
 
 // Parses the bytes (after Prefix junk bytes) with the chosen reader.
 bool Parse(Reader r, TZipHeaderInfo& entry, const std::string& record, size_t prefix = 0,
@@ -227,8 +229,8 @@ TEST(OemRuleConverts, FlexibleSparesOnlyTheFullMask) {
         bool converts;
     };
     const Case cases[] = {
-        {oemAlways, 0x0B00, true}, {oemAlways, 0x0014, true},   {oemNever, 0x0014, false},
-        {oemNever, 0x0B00, false}, {oemFlexible, 0x0014, true}, {oemFlexible, 0x0A14, true},
+        {oemAlways, 0x0B00, true},   {oemAlways, 0x0014, true},    {oemNever, 0x0014, false},
+        {oemNever, 0x0B00, false},   {oemFlexible, 0x0014, true},  {oemFlexible, 0x0A14, true},
         {oemFlexible, 0x0314, true}, {oemFlexible, 0x0B00, false}, {oemFlexible, 0xFF3F, false},
     };
     for (const Case& c : cases) {
@@ -294,8 +296,8 @@ TEST(TZipHeaderInfoCentral, Zip64BlockGivesOnlyTheValuesTheHeaderWants) {
     };
     const Case cases[] = {
         {"only the compressed size, then another block", 300, all, 40, 0,
-         ExtraBlock(1, Le64(0x123456789A)) + ExtraBlock(0x5455, "\x03\x01\x02\x03\x04"), true,
-         300, 0x123456789A, 40, 0},
+         ExtraBlock(1, Le64(0x123456789A)) + ExtraBlock(0x5455, "\x03\x01\x02\x03\x04"), true, 300,
+         0x123456789A, 40, 0},
         // The declared size 20 covers the second block; the walk must not skip it.
         {"walk resumes after the last value taken", 300, all, 40, 0,
          Le16(1) + Le16(20) + Le64(0x1111111111) + ExtraBlock(1, Le64(0x2222222222)), true, 300,
@@ -315,8 +317,8 @@ TEST(TZipHeaderInfoCentral, Zip64BlockGivesOnlyTheValuesTheHeaderWants) {
          100, 40, 0},
         {"field all ones, no block", 300, all, 40, 0, ExtraBlock(0x000A, std::string(8, 'x')),
          false, 300, all, 40, 0},
-        {"block size beyond the field", 300, all, 40, 0, Le16(0x9999) + Le16(0xFFFF) + "ab",
-         false, 300, all, 40, 0},
+        {"block size beyond the field", 300, all, 40, 0, Le16(0x9999) + Le16(0xFFFF) + "ab", false,
+         300, all, 40, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -610,8 +612,11 @@ TEST(TZipHeaderInfo, WideSettersUseTheBlockForAllOnesAndAbove) {
     };
     // In order, on one entry: a block once made stays.
     const Step steps[] = {
-        {5, 5, false}, {0xFFFFFFFE, 0xFFFFFFFE, false}, {0xFFFFFFFF, 0xFFFFFFFF, true},
-        {int64_t(1) << 40, 0xFFFFFFFF, true}, {7, 7, true},
+        {5, 5, false},
+        {0xFFFFFFFE, 0xFFFFFFFE, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, true},
+        {int64_t(1) << 40, 0xFFFFFFFF, true},
+        {7, 7, true},
     };
     for (const Field& f : fields) {
         TZipHeaderInfo e;

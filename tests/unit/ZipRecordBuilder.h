@@ -9,9 +9,15 @@
 #include <cstdint>
 #include <string>
 
-inline std::string Le16(uint32_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-inline std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
-inline std::string Le64(uint64_t v) { return Le32(uint32_t(v)) + Le32(uint32_t(v >> 32)); }
+inline std::string Le16(uint32_t v) {
+    return {char(v & 0xFF), char((v >> 8) & 0xFF)};
+}
+inline std::string Le32(uint32_t v) {
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+inline std::string Le64(uint64_t v) {
+    return Le32(uint32_t(v)) + Le32(uint32_t(v >> 32));
+}
 
 // One extra field block: tag, declared size, data. DeclaredSize < 0 means the data's length.
 inline std::string ExtraBlock(uint16_t Tag, const std::string& Data, int DeclaredSize = -1) {

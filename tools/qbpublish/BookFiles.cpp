@@ -140,7 +140,9 @@ void Walk::File(const std::string& name, const std::string& path, bool hidden) {
 }
 
 // The player starts "main.swf" in the working folder; Windows finds it in any letter case.
-bool IsMovieName(const std::string& name) { return CompareText(name, "main.swf") == 0; }
+bool IsMovieName(const std::string& name) {
+    return CompareText(name, "main.swf") == 0;
+}
 
 // Looked for before the walk, so that a wrong folder is refused with this
 // reason rather than with whatever its contents trip over.

@@ -23,10 +23,10 @@ struct CopiedData {
 };
 
 struct BookFile {
-    std::string name;        // relative path with '/' separators
-    std::string path;        // where it is on disk ('\' separators, which both backends take)
-    uint32_t dosDateTime;    // last-write time, local MS-DOS date/time
-    uint32_t attributes;     // MS-DOS attributes as a Windows archiver stores them
+    std::string name;     // relative path with '/' separators
+    std::string path;     // where it is on disk ('\' separators, which both backends take)
+    uint32_t dosDateTime; // last-write time, local MS-DOS date/time
+    uint32_t attributes;  // MS-DOS attributes as a Windows archiver stores them
     std::shared_ptr<const CopiedData> copied = nullptr; // set: path is an archive holding the data
 };
 

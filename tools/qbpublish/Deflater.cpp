@@ -7,7 +7,7 @@
 namespace {
 constexpr size_t kChunk = 65536;
 constexpr int kMemLevel = 8; // zlib's default
-}
+} // namespace
 
 TRawDeflater::TRawDeflater(TStream& out, int level) : FOut(out), FBuffer(kChunk) {
     int rc = deflateInit2(&FZ, level, Z_DEFLATED, -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY);
@@ -15,7 +15,9 @@ TRawDeflater::TRawDeflater(TStream& out, int level) : FOut(out), FBuffer(kChunk)
         throw EZCompressionError("deflate could not start (zlib error " + std::to_string(rc) + ")");
 }
 
-TRawDeflater::~TRawDeflater() { deflateEnd(&FZ); }
+TRawDeflater::~TRawDeflater() {
+    deflateEnd(&FZ);
+}
 
 void TRawDeflater::Write(const void* data, uint32_t count) {
     FZ.next_in = static_cast<Bytef*>(const_cast<void*>(data));

@@ -15,8 +15,8 @@ std::vector<ListedMember> ReadMembers(const std::string& archive) {
     TUnZipper zip(nullptr);
     zip.DoProcessMessages = false;
     zip.IncompleteZipMode = izAssumeNotAZip; // report damage, never ask for disks
-    zip.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&,
-                             uint32_t, int32_t& answer) { answer = Os::idCancel; };
+    zip.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&, uint32_t,
+                             int32_t& answer) { answer = Os::idCancel; };
     zip.SetZipName(archive);
     zip.ReadDirectory();
     std::vector<ListedMember> members;
@@ -50,8 +50,8 @@ BookListing ReadBookListing(const std::string& bookFile, const std::string& temp
 }
 
 std::string FormatListing(const BookListing& listing) {
-    std::string out = Format("payload at offset %d, %d bytes\n",
-                             {listing.payloadOffset, listing.payloadSize});
+    std::string out =
+        Format("payload at offset %d, %d bytes\n", {listing.payloadOffset, listing.payloadSize});
     out += "    Length    Packed  Date       Time   Attr  Name\n";
     int64_t total = 0;
     for (const ListedMember& m : listing.members) {

@@ -26,7 +26,9 @@ bool IsReadableName(const std::string& entryName) {
     return entryName.find('\\') == std::string::npos;
 }
 
-bool ChosenByPlayer(const std::string& name) { return name.find('.') != std::string::npos; }
+bool ChosenByPlayer(const std::string& name) {
+    return name.find('.') != std::string::npos;
+}
 
 void WarnAboutNames(const std::vector<std::string>& names, const WarningSink& warn) {
     std::map<std::string, std::string> byFoldedName;

@@ -48,8 +48,8 @@ BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeade
     data->crc = e.CRC32;
     data->compressedSize = uint32_t(e.CompressedSize64());
     data->uncompressedSize = uint32_t(e.UncompressedSize64());
-    data->dataOffset =
-        at + ZipFormat::LocalHeaderSize + name.size() + ZipFormat::Get16(header + ZipFormat::Local::ExtraLength);
+    data->dataOffset = at + ZipFormat::LocalHeaderSize + name.size() +
+                       ZipFormat::Get16(header + ZipFormat::Local::ExtraLength);
     return BookFile{name, "", e.ModDateTime, e.ExternalAttributes, data};
 }
 

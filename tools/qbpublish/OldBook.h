@@ -15,7 +15,7 @@
 #include <vector>
 
 class TOldBook {
-  public:
+public:
     enum Kind { kBook, kProjector };
 
     // Raises EPublishError, saying what was looked for, when path is neither a
@@ -30,7 +30,7 @@ class TOldBook {
     // Leaves out the members under quirebook-web/; gives how many there were.
     size_t DropWebPlayer();
 
-  private:
+private:
     void ReadBook(const std::string& path, const std::string& base, const WarningSink& warn);
     void ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                    const std::string& base);

@@ -5,7 +5,7 @@
 namespace {
 constexpr int64_t kLfanewAt = 0x3C;
 constexpr int64_t kDosHeaderSize = 0x40;
-}
+} // namespace
 
 bool IsPeImage(TStream& file, int64_t imageLength) {
     if (imageLength < kDosHeaderSize)

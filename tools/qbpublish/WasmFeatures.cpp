@@ -11,7 +11,7 @@ namespace {
 // Reads the module's bytes one field at a time; a field that runs past the
 // end makes the whole answer empty.
 class Reader {
-  public:
+public:
     explicit Reader(const std::string& bytes) : FBytes(bytes) {}
 
     bool AtEnd() const { return FAt >= FBytes.size(); }
@@ -50,7 +50,7 @@ class Reader {
     size_t Left() const { return FBytes.size() - FAt; }
     void Skip(size_t n) { FAt += n; }
 
-  private:
+private:
     const std::string& FBytes;
     size_t FAt = 0;
 };

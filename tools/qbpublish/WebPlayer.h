@@ -22,7 +22,7 @@ extern const char kWebPlayerFolder[]; // "quirebook-web/"
 std::string DefaultBookTitle(const std::string& bookDir);
 
 class TWebPlayer {
-  public:
+public:
     // Raises EPublishError when emulatorDir lacks ruffle.js, a .wasm module or
     // a licence file. The page's files are written to temporary files that
     // live as long as this object; they carry the emulator script's time stamp.
@@ -31,7 +31,7 @@ class TWebPlayer {
     // The members, named "quirebook-web/...", sorted by name.
     const std::vector<BookFile>& Files() const { return FFiles; }
 
-  private:
+private:
     void AddEmulator(const std::string& emulatorDir);
     void AddPage(const std::string& name, const std::string& text, uint32_t time);
 

@@ -11,7 +11,7 @@
 
 // What the local header and the central record of one member share.
 struct MemberRecord {
-    std::string name;       // forward slashes
+    std::string name;            // forward slashes
     uint16_t versionMadeBy = 20; // high byte 0: MS-DOS host, low byte: format 2.0
     uint16_t versionNeeded = 20; // deflate
     uint16_t flags = 0;

@@ -34,9 +34,9 @@ int RunPublish(const Options& o) {
         request.webPlayer = web->Files();
     }
     PublishResult r = Publish(request);
-    std::string line = o.output + ": " + std::to_string(r.memberCount) + " files, payload at offset " +
-                       std::to_string(r.payloadOffset) + ", " + std::to_string(r.bookSize) +
-                       " bytes in all\n";
+    std::string line = o.output + ": " + std::to_string(r.memberCount) +
+                       " files, payload at offset " + std::to_string(r.payloadOffset) + ", " +
+                       std::to_string(r.bookSize) + " bytes in all\n";
     std::fputs(line.c_str(), stdout);
     return 0;
 }
@@ -99,12 +99,17 @@ int RunFrom(const Options& o) {
 
 int Run(const Options& o) {
     switch (o.command) {
-    case Options::cmdVersion: std::printf("qbpublish %s\n", QB_VERSION); return 0;
-    case Options::cmdHelp: PrintHelp(); return 0;
+    case Options::cmdVersion:
+        std::printf("qbpublish %s\n", QB_VERSION);
+        return 0;
+    case Options::cmdHelp:
+        PrintHelp();
+        return 0;
     case Options::cmdList:
         std::fputs(FormatListing(ReadBookListing(o.book)).c_str(), stdout);
         return 0;
-    case Options::cmdPublish: return RunPublish(o);
+    case Options::cmdPublish:
+        return RunPublish(o);
     case Options::cmdFrom:
         return RunFrom(o);
     }

@@ -12,13 +12,13 @@
 class TUnZipper;
 
 class TBookArchive {
-  public:
+public:
     // Copies the payload when archive is a book executable; any file that
     // is none, or cannot be opened, is left to the reader as it is.
     explicit TBookArchive(const std::string& archive);
     // Points the reader at the copy, after ConfigureReader named the archive.
     void Use(TUnZipper& zip) const;
 
-  private:
+private:
     std::unique_ptr<TBookPayloadCopy> FCopy; // removed when qbunzip ends, also on Ctrl-C
 };

@@ -11,9 +11,9 @@
 #include <string>
 
 class DiskPrompt {
-  public:
+public:
     int32_t Answer(const Options& o, const std::string& text);
 
-  private:
+private:
     std::string FLastText; // the prompt --answer answered last
 };

@@ -30,7 +30,9 @@ void TraceLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-std::string Num(int64_t v) { return std::to_string(v); }
+std::string Num(int64_t v) {
+    return std::to_string(v);
+}
 
 // The answer to a message box: --answer, the terminal, or the default.
 int32_t Answer(const Options& o, const std::string& message, uint32_t flags, int32_t fallback) {
@@ -73,21 +75,30 @@ std::string Unsupported(const TZipHeaderInfo& e) {
     case 4:
     case 5:
     case 6:
-    case 8: return "";
-    case 99: return "AES encryption is not supported";
-    case 9: return "compression method 9 (Deflate64) is not supported";
-    case 12: return "compression method 12 (bzip2) is not supported";
-    case 14: return "compression method 14 (LZMA) is not supported";
-    case 93: return "compression method 93 (Zstandard) is not supported";
-    case 95: return "compression method 95 (xz) is not supported";
-    case 98: return "compression method 98 (PPMd) is not supported";
-    default: return "compression method " + Num(e.CompressionMethod) + " is not supported";
+    case 8:
+        return "";
+    case 99:
+        return "AES encryption is not supported";
+    case 9:
+        return "compression method 9 (Deflate64) is not supported";
+    case 12:
+        return "compression method 12 (bzip2) is not supported";
+    case 14:
+        return "compression method 14 (LZMA) is not supported";
+    case 93:
+        return "compression method 93 (Zstandard) is not supported";
+    case 95:
+        return "compression method 95 (xz) is not supported";
+    case 98:
+        return "compression method 98 (PPMd) is not supported";
+    default:
+        return "compression method " + Num(e.CompressionMethod) + " is not supported";
     }
 }
 
 // One run's handlers and what they count.
 class Run {
-  public:
+public:
     Run(TUnZipper& zip, const Options& o, RunContext& context)
         : FZip(zip), o(o), FContext(context), FSelection(o) {}
 
@@ -96,7 +107,7 @@ class Run {
     int32_t Expected() const { return FChosen - FLeftOut; }
     int32_t Unusable() const { return FUnsupported; }
 
-  private:
+private:
     void StartInfo(int32_t n, int64_t bytes);
     void Start(int32_t i, std::string& name, bool& skip);
     void End(int32_t i, const std::string& name);
@@ -115,9 +126,7 @@ class Run {
         std::fprintf(stderr, "qbunzip: %s: %s\n", ShownText(o.Archive).c_str(), text.c_str());
     }
     // An output name as the user knows it: relative to the destination.
-    std::string Shown(const std::string& name) const {
-        return ShownOutput(FContext.DestDir, name);
-    }
+    std::string Shown(const std::string& name) const { return ShownOutput(FContext.DestDir, name); }
     void CopyToOutput(const std::string& name) const;
     std::string CreateFailure(const std::string& name) const;
 
@@ -273,11 +282,15 @@ void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
             why = FPasswordGiven ? "incorrect password"
                                  : "a password is needed (-P, or a terminal to ask on)";
             break;
-        case skipNotOverwritten: why = "exists; not replaced"; break;
+        case skipNotOverwritten:
+            why = "exists; not replaced";
+            break;
         case skipCannotCreate:
             why = inside ? CreateFailure(name) : "unsafe path: it leads outside the destination";
             break;
-        default: why = "skipped"; break;
+        default:
+            why = "skipped";
+            break;
         }
         Warn("skipped " + (inside ? Shown(name) : ShownPath(StoredPath(FZip, i))) + " (" + why +
              ")");

@@ -28,12 +28,13 @@ void PrintTsv(TUnZipper& zip) {
     for (int32_t i = 0; i < zip.Count(); ++i) {
         CheckInterrupt();
         const TZipHeaderInfo& e = zip.Entry(i);
-        std::printf("%d\t%s\t%s\t%u\t%" PRId64 "\t%" PRId64 "\t%s\t%s\t%s\t%s\t%" PRId64 "\t%u\t%u\n",
-                    i, EscapeField(e.Directory()).c_str(), EscapeField(e.FileName()).c_str(),
-                    unsigned(e.CompressionMethod), e.CompressedSize64(), e.UncompressedSize64(),
-                    Hex(e.CRC32, 8).c_str(), Hex(e.ModDateTime, 8).c_str(),
-                    Hex(e.ExternalAttributes, 8).c_str(), Hex(e.GeneralPurposeFlag, 4).c_str(),
-                    e.RelativeOffset64(), unsigned(e.DiskNumberStart32()), unsigned(e.VersionMadeBy));
+        std::printf(
+            "%d\t%s\t%s\t%u\t%" PRId64 "\t%" PRId64 "\t%s\t%s\t%s\t%s\t%" PRId64 "\t%u\t%u\n", i,
+            EscapeField(e.Directory()).c_str(), EscapeField(e.FileName()).c_str(),
+            unsigned(e.CompressionMethod), e.CompressedSize64(), e.UncompressedSize64(),
+            Hex(e.CRC32, 8).c_str(), Hex(e.ModDateTime, 8).c_str(),
+            Hex(e.ExternalAttributes, 8).c_str(), Hex(e.GeneralPurposeFlag, 4).c_str(),
+            e.RelativeOffset64(), unsigned(e.DiskNumberStart32()), unsigned(e.VersionMadeBy));
     }
     for (int32_t i = 0; i < zip.Count(); ++i)
         if (zip.Entry(i).HasComment())
@@ -50,13 +51,16 @@ std::string Date(uint32_t d) {
 }
 
 std::string Method(const TZipHeaderInfo& e) {
-    static const char* names[] = {"Stored", "Shrunk", "Reduce1", "Reduce2", "Reduce3",
-                                  "Reduce4", "Implode", "Token", "Defl:N", "Def64"};
+    static const char* names[] = {"Stored",  "Shrunk",  "Reduce1", "Reduce2", "Reduce3",
+                                  "Reduce4", "Implode", "Token",   "Defl:N",  "Def64"};
     if (e.CompressionMethod < 10)
         return names[e.CompressionMethod];
-    if (e.CompressionMethod == 12) return "BZip2";
-    if (e.CompressionMethod == 14) return "LZMA";
-    if (e.CompressionMethod == 99) return "AES";
+    if (e.CompressionMethod == 12)
+        return "BZip2";
+    if (e.CompressionMethod == 14)
+        return "LZMA";
+    if (e.CompressionMethod == 99)
+        return "AES";
     return "Unk:" + std::to_string(e.CompressionMethod);
 }
 
@@ -100,8 +104,8 @@ void PrintTable(TUnZipper& zip, const Options& o) {
                         Date(e.ModDateTime).c_str(), LowerCase(Hex(e.CRC32, 8)).c_str(),
                         ShownPath(stored).c_str());
         else
-            std::printf("%9" PRId64 "  %s   %s\n", e.UncompressedSize64(), Date(e.ModDateTime).c_str(),
-                        ShownPath(stored).c_str());
+            std::printf("%9" PRId64 "  %s   %s\n", e.UncompressedSize64(),
+                        Date(e.ModDateTime).c_str(), ShownPath(stored).c_str());
         t.Size = ClampedSum(t.Size, e.UncompressedSize64());
         t.Packed = ClampedSum(t.Packed, e.CompressedSize64());
         ++t.Files;
@@ -109,10 +113,12 @@ void PrintTable(TUnZipper& zip, const Options& o) {
     const char* plural = t.Files == 1 ? "" : "s";
     if (o.Verbose)
         std::printf("--------          -------  ---                            -------\n"
-                    "%8" PRId64 "         %8" PRId64 " %3d%%                            %d file%s\n",
+                    "%8" PRId64 "         %8" PRId64
+                    " %3d%%                            %d file%s\n",
                     t.Size, t.Packed, Saved(t.Packed, t.Size), t.Files, plural);
     else
-        std::printf("---------                     -------\n%9" PRId64 "                     %d file%s\n",
+        std::printf("---------                     -------\n%9" PRId64
+                    "                     %d file%s\n",
                     t.Size, t.Files, plural);
 }
 

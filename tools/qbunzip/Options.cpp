@@ -19,7 +19,10 @@ std::string UnknownOption(const std::string& a) {
     return "unknown option " + a + " (see qbunzip --help)";
 }
 
-template <typename T> struct Name { const char* text; T value; };
+template <typename T> struct Name {
+    const char* text;
+    T value;
+};
 
 template <typename T, size_t N> const T* Find(const std::string& word, const Name<T> (&names)[N]) {
     for (const auto& n : names)
@@ -35,19 +38,28 @@ T Lookup(const char* option, const std::string& word, const Name<T> (&names)[N])
     std::string all;
     for (const auto& n : names)
         all += std::string(all.empty() ? "" : ", ") + n.text;
-    throw Exception(std::string("unknown value '") + word + "' for " + option + " (one of " + all + ")");
+    throw Exception(std::string("unknown value '") + word + "' for " + option + " (one of " + all +
+                    ")");
 }
 
-const Name<TUZOverwriteMode> kOverwrite[] = {
-    {"prompt", Prompt}, {"always", Always}, {"never", Never}, {"ifnewer", ifNewer}, {"ifolder", ifOlder}};
+const Name<TUZOverwriteMode> kOverwrite[] = {{"prompt", Prompt},
+                                             {"always", Always},
+                                             {"never", Never},
+                                             {"ifnewer", ifNewer},
+                                             {"ifolder", ifOlder}};
 const Name<TBlockMode> kBlock[] = {{"standard", bmStandard}, {"classic", bmClassic}};
-const Name<TZipSortMode> kSort[] = {
-    {"byname", ByName}, {"byfilename", ByFileName}, {"bydirectoryname", ByDirectoryName},
-    {"bydate", ByDate}, {"bycompressedsize", ByCompressedSize},
-    {"byuncompressedsize", ByUnCompressedSize}, {"byrate", ByRate}, {"bynone", ByNone}};
+const Name<TZipSortMode> kSort[] = {{"byname", ByName},
+                                    {"byfilename", ByFileName},
+                                    {"bydirectoryname", ByDirectoryName},
+                                    {"bydate", ByDate},
+                                    {"bycompressedsize", ByCompressedSize},
+                                    {"byuncompressedsize", ByUnCompressedSize},
+                                    {"byrate", ByRate},
+                                    {"bynone", ByNone}};
 const Name<TIncompleteZipMode> kIncomplete[] = {
     {"multi", izAssumeMulti}, {"bad", izAssumeBad}, {"notazip", izAssumeNotAZip}};
-const Name<TOEMConvert> kOem[] = {{"always", oemAlways}, {"never", oemNever}, {"flexible", oemFlexible}};
+const Name<TOEMConvert> kOem[] = {
+    {"always", oemAlways}, {"never", oemNever}, {"flexible", oemFlexible}};
 
 // Patterns are written with '/' on every platform; the archive stores '\'.
 std::string StoredPattern(std::string p) {
@@ -58,7 +70,7 @@ std::string StoredPattern(std::string p) {
 }
 
 class Parser {
-  public:
+public:
     Parser(int argc, char** argv) : FArgc(argc), FArgv(argv) {}
 
     Options Run() {
@@ -78,7 +90,7 @@ class Parser {
         return o;
     }
 
-  private:
+private:
     std::string Value(const std::string& option) {
         if (FIndex + 1 >= FArgc)
             throw Exception("option " + option + " needs a value");
@@ -95,11 +107,16 @@ class Parser {
     }
 
     void Long(const std::string& a) {
-        if (a == "--version") o.ShowVersion = true;
-        else if (a == "--help") o.ShowHelp = true;
-        else if (a == "--tsv") o.Tsv = true;
-        else if (a == "--trace") o.Trace = true;
-        else if (a == "--no-attributes") o.NoAttributes = true;
+        if (a == "--version")
+            o.ShowVersion = true;
+        else if (a == "--help")
+            o.ShowHelp = true;
+        else if (a == "--tsv")
+            o.Tsv = true;
+        else if (a == "--trace")
+            o.Trace = true;
+        else if (a == "--no-attributes")
+            o.NoAttributes = true;
         else if (a == "--answer") {
             std::string v = Value(a);
             o.Answer = std::atoi(v.c_str());
@@ -127,17 +144,38 @@ class Parser {
 
     bool Flag(char c) {
         switch (c) {
-        case 'h': o.ShowHelp = true; return true;
-        case 'l': o.List = true; return true;
-        case 'v': o.List = o.Verbose = true; return true;
-        case 't': o.Test = true; return true;
-        case 'p': o.Pipe = true; return true;
-        case 'q': o.Quiet = true; return true;
-        case 'j': o.Junk = true; return true;
-        case 'k': o.KeepOpen = true; return true;
-        case 'n': o.Overwrite = Never; return true;
-        case 'x': FExcluding = true; return true;
-        default: return false;
+        case 'h':
+            o.ShowHelp = true;
+            return true;
+        case 'l':
+            o.List = true;
+            return true;
+        case 'v':
+            o.List = o.Verbose = true;
+            return true;
+        case 't':
+            o.Test = true;
+            return true;
+        case 'p':
+            o.Pipe = true;
+            return true;
+        case 'q':
+            o.Quiet = true;
+            return true;
+        case 'j':
+            o.Junk = true;
+            return true;
+        case 'k':
+            o.KeepOpen = true;
+            return true;
+        case 'n':
+            o.Overwrite = Never;
+            return true;
+        case 'x':
+            FExcluding = true;
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -153,14 +191,31 @@ class Parser {
 
     bool Valued(char c, const std::string& option) {
         switch (c) {
-        case 'd': o.DestDir = Value(option); return true;
-        case 'R': o.RootDir = Value(option); o.HasRootDir = true; return true;
-        case 'P': o.Password = Value(option); o.HasPassword = true; return true;
-        case 'b': o.Block = Lookup("-b", Value(option), kBlock); return true;
-        case 's': o.Sort = Lookup("-s", Value(option), kSort); return true;
-        case 'i': o.Incomplete = Lookup("-i", Value(option), kIncomplete); return true;
-        case 'e': o.Oem = Lookup("-e", Value(option), kOem); return true;
-        default: return false;
+        case 'd':
+            o.DestDir = Value(option);
+            return true;
+        case 'R':
+            o.RootDir = Value(option);
+            o.HasRootDir = true;
+            return true;
+        case 'P':
+            o.Password = Value(option);
+            o.HasPassword = true;
+            return true;
+        case 'b':
+            o.Block = Lookup("-b", Value(option), kBlock);
+            return true;
+        case 's':
+            o.Sort = Lookup("-s", Value(option), kSort);
+            return true;
+        case 'i':
+            o.Incomplete = Lookup("-i", Value(option), kIncomplete);
+            return true;
+        case 'e':
+            o.Oem = Lookup("-e", Value(option), kOem);
+            return true;
+        default:
+            return false;
         }
     }
 

@@ -8,19 +8,19 @@
 
 struct Options {
     bool List = false;
-    bool Verbose = false;       // -v: the listing with methods, sizes and CRCs
-    bool Test = false;          // -t: decode and check, extract nothing
-    bool Pipe = false;          // -p: members to standard output
+    bool Verbose = false; // -v: the listing with methods, sizes and CRCs
+    bool Test = false;    // -t: decode and check, extract nothing
+    bool Pipe = false;    // -p: members to standard output
     bool Tsv = false;
     bool Quiet = false;
     bool Trace = false;
-    bool Junk = false;          // -j: no folders
-    bool KeepOpen = false;      // -k
+    bool Junk = false;     // -j: no folders
+    bool KeepOpen = false; // -k
     bool NoAttributes = false;
-    int Answer = 0;             // --answer CODE; 0: ask or default
+    int Answer = 0; // --answer CODE; 0: ask or default
     bool HasPassword = false;
     std::string Password;
-    std::string DestDir;        // empty: the current folder
+    std::string DestDir; // empty: the current folder
     std::string RootDir;
     bool HasRootDir = false;
     TUZOverwriteMode Overwrite = Prompt;

@@ -9,11 +9,11 @@
 #include <string>
 
 class OverwritePrompt {
-  public:
+public:
     // True to overwrite; a rename changes outputName and answers true.
     bool Ask(const Options& o, const std::string& storedPath, std::string& outputName);
 
-  private:
+private:
     bool Rename(std::string& outputName);
     bool Read(const std::string& question, std::string& reply);
 

@@ -12,7 +12,9 @@
 
 namespace {
 
-template <typename E> bool Is(const Exception& e) { return dynamic_cast<const E*>(&e) != nullptr; }
+template <typename E> bool Is(const Exception& e) {
+    return dynamic_cast<const E*>(&e) != nullptr;
+}
 
 std::string WithReason(const std::string& text, uint32_t code) {
     std::string reason = System::ErrorText(code);
@@ -20,7 +22,9 @@ std::string WithReason(const std::string& text, uint32_t code) {
 }
 
 // The member's output name as the user knows it: relative to the destination.
-std::string ShownMember(const RunContext& run) { return ShownOutput(run.DestDir, run.Member); }
+std::string ShownMember(const RunContext& run) {
+    return ShownOutput(run.DestDir, run.Member);
+}
 
 std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) {
     const std::string member = run.Member.empty() ? std::string() : ShownMember(run);

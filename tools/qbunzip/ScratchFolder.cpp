@@ -56,4 +56,6 @@ ScratchFolder::ScratchFolder() {
     throw Exception("cannot create a temporary folder in " + base);
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(FPath); }
+ScratchFolder::~ScratchFolder() {
+    RemoveTree(FPath);
+}

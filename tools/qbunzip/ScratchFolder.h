@@ -6,13 +6,13 @@
 #include <string>
 
 class ScratchFolder {
-  public:
+public:
     ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::string& Path() const { return FPath; }
 
-  private:
+private:
     std::string FPath;
 };

@@ -10,7 +10,7 @@
 class TUnZipper;
 
 class Selection {
-  public:
+public:
     explicit Selection(const Options& o) : FOptions(o) {}
     bool Excluded(const std::string& storedPath) const;
     // The patterns (or all members without any) and not excluded.
@@ -19,7 +19,7 @@ class Selection {
     // when one of the extraction patterns did not match.
     bool ReportUnmatched(const TUnZipper& zip) const;
 
-  private:
+private:
     const Options& FOptions;
 };
 

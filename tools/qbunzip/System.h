@@ -16,13 +16,13 @@ bool IsTerminal(std::FILE* f);
 
 // Turns off the echo of the terminal's input for its lifetime.
 class NoEcho {
-  public:
+public:
     NoEcho();
     ~NoEcho();
     NoEcho(const NoEcho&) = delete;
     NoEcho& operator=(const NoEcho&) = delete;
 
-  private:
+private:
     struct Saved;
     std::unique_ptr<Saved> FSaved;
 };
@@ -49,7 +49,7 @@ bool Interrupted();
 // program at once, through the handlers installed before (which remove
 // their files); POSIX reads return with EINTR, and the flag is enough.
 class AnswerWait {
-  public:
+public:
     AnswerWait();
     ~AnswerWait();
     AnswerWait(const AnswerWait&) = delete;

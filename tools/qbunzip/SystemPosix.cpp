@@ -13,7 +13,9 @@ namespace System {
 
 const char PathSeparator = '/';
 
-bool IsTerminal(std::FILE* f) { return isatty(fileno(f)) != 0; }
+bool IsTerminal(std::FILE* f) {
+    return isatty(fileno(f)) != 0;
+}
 
 struct NoEcho::Saved {
     struct termios Mode;
@@ -37,19 +39,30 @@ NoEcho::~NoEcho() {
 // The seam keeps Win32 numbers; these are the ones it maps errno onto.
 std::string ErrorText(uint32_t code) {
     switch (code) {
-    case 0: return "";
-    case Os::errFileNotFound: return std::strerror(ENOENT);
-    case Os::errPathNotFound: return std::strerror(ENOTDIR);
-    case Os::errTooManyOpenFiles: return std::strerror(EMFILE);
-    case Os::errAccessDenied: return std::strerror(EACCES);
-    case Os::errNotEnoughMemory: return std::strerror(ENOMEM);
+    case 0:
+        return "";
+    case Os::errFileNotFound:
+        return std::strerror(ENOENT);
+    case Os::errPathNotFound:
+        return std::strerror(ENOTDIR);
+    case Os::errTooManyOpenFiles:
+        return std::strerror(EMFILE);
+    case Os::errAccessDenied:
+        return std::strerror(EACCES);
+    case Os::errNotEnoughMemory:
+        return std::strerror(ENOMEM);
     case Os::errDiskFull:
-    case Os::errHandleDiskFull: return std::strerror(ENOSPC);
+    case Os::errHandleDiskFull:
+        return std::strerror(ENOSPC);
     case Os::errAlreadyExists:
-    case Os::errFileExists: return std::strerror(EEXIST);
-    case Os::errDirNotEmpty: return std::strerror(ENOTEMPTY);
-    case 206: return std::strerror(ENAMETOOLONG);
-    default: return std::strerror(EIO);
+    case Os::errFileExists:
+        return std::strerror(EEXIST);
+    case Os::errDirNotEmpty:
+        return std::strerror(ENOTEMPTY);
+    case 206:
+        return std::strerror(ENAMETOOLONG);
+    default:
+        return std::strerror(EIO);
     }
 }
 
@@ -93,11 +106,15 @@ void CatchInterrupts() {
     sigaction(SIGTERM, &a, nullptr);
 }
 
-bool Interrupted() { return gInterrupted != 0; }
+bool Interrupted() {
+    return gInterrupted != 0;
+}
 
 AnswerWait::AnswerWait() = default;
 AnswerWait::~AnswerWait() = default;
 
-void BinaryStandardOutput() { std::signal(SIGPIPE, SIG_IGN); }
+void BinaryStandardOutput() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 } // namespace System

@@ -8,7 +8,9 @@ namespace System {
 
 const char PathSeparator = '\\';
 
-bool IsTerminal(std::FILE* f) { return _isatty(_fileno(f)) != 0; }
+bool IsTerminal(std::FILE* f) {
+    return _isatty(_fileno(f)) != 0;
+}
 
 struct NoEcho::Saved {
     HANDLE Input;
@@ -49,7 +51,9 @@ bool DiskFull(const std::string& folder) {
 }
 
 // Access rights decide only when a folder is really created.
-std::string WhyNotWritable(const std::string&) { return ""; }
+std::string WhyNotWritable(const std::string&) {
+    return "";
+}
 
 namespace {
 volatile LONG gInterrupted = 0;
@@ -66,13 +70,23 @@ BOOL WINAPI OnControl(DWORD event) {
 }
 } // namespace
 
-void CatchInterrupts() { SetConsoleCtrlHandler(OnControl, TRUE); }
+void CatchInterrupts() {
+    SetConsoleCtrlHandler(OnControl, TRUE);
+}
 
-bool Interrupted() { return InterlockedCompareExchange(&gInterrupted, 0, 0) != 0; }
+bool Interrupted() {
+    return InterlockedCompareExchange(&gInterrupted, 0, 0) != 0;
+}
 
-AnswerWait::AnswerWait() { InterlockedExchange(&gWaiting, 1); }
-AnswerWait::~AnswerWait() { InterlockedExchange(&gWaiting, 0); }
+AnswerWait::AnswerWait() {
+    InterlockedExchange(&gWaiting, 1);
+}
+AnswerWait::~AnswerWait() {
+    InterlockedExchange(&gWaiting, 0);
+}
 
-void BinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+void BinaryStandardOutput() {
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 } // namespace System

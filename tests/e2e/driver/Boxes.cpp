@@ -37,8 +37,8 @@ std::string IconJson(HWND box) {
             continue;
         RECT r;
         GetWindowRect(c, &r);
-        return "{\"visible\": " + std::string(IsWindowVisible(c) ? "true" : "false") + ", \"rect\": " + RectJson(r) +
-               "}";
+        return "{\"visible\": " + std::string(IsWindowVisible(c) ? "true" : "false") +
+               ", \"rect\": " + RectJson(r) + "}";
     }
     return "null";
 }
@@ -70,7 +70,8 @@ std::string BoxJson(HWND box, int seq, HWND mainWindow) {
 }
 
 void AnswerOk(HWND box) {
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
 }
 
 } // namespace driver

@@ -2,7 +2,9 @@
 
 namespace driver {
 
-CommandQueue::CommandQueue() { InitializeCriticalSection(&lock_); }
+CommandQueue::CommandQueue() {
+    InitializeCriticalSection(&lock_);
+}
 
 CommandQueue::~CommandQueue() {
     // The reader may still be blocked in ReadFile; the process ends anyway.
@@ -11,7 +13,9 @@ CommandQueue::~CommandQueue() {
     DeleteCriticalSection(&lock_);
 }
 
-void CommandQueue::Start() { thread_ = CreateThread(nullptr, 0, &Reader, this, 0, nullptr); }
+void CommandQueue::Start() {
+    thread_ = CreateThread(nullptr, 0, &Reader, this, 0, nullptr);
+}
 
 bool CommandQueue::Next(std::string& line) {
     EnterCriticalSection(&lock_);

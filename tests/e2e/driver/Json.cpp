@@ -7,7 +7,8 @@ namespace driver {
 std::string Utf8(const std::wstring& text) {
     if (text.empty())
         return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
     return out;
@@ -17,11 +18,21 @@ std::string Quote(const std::string& utf8) {
     std::string out = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -35,7 +46,9 @@ std::string Quote(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string Quote(const std::wstring& text) { return Quote(Utf8(text)); }
+std::string Quote(const std::wstring& text) {
+    return Quote(Utf8(text));
+}
 
 std::string RectJson(const RECT& r) {
     char buf[96];
@@ -56,13 +69,21 @@ JsonObject::JsonObject(const char* event) {
     body_ = "{\"event\": " + Quote(std::string(event)) + ", \"t\": " + std::to_string(NowMs());
 }
 
-JsonObject& JsonObject::Text(const char* key, const std::wstring& value) { return Raw(key, Quote(value)); }
+JsonObject& JsonObject::Text(const char* key, const std::wstring& value) {
+    return Raw(key, Quote(value));
+}
 
-JsonObject& JsonObject::Text(const char* key, const std::string& ascii) { return Raw(key, Quote(ascii)); }
+JsonObject& JsonObject::Text(const char* key, const std::string& ascii) {
+    return Raw(key, Quote(ascii));
+}
 
-JsonObject& JsonObject::Number(const char* key, long long value) { return Raw(key, std::to_string(value)); }
+JsonObject& JsonObject::Number(const char* key, long long value) {
+    return Raw(key, std::to_string(value));
+}
 
-JsonObject& JsonObject::Flag(const char* key, bool value) { return Raw(key, value ? "true" : "false"); }
+JsonObject& JsonObject::Flag(const char* key, bool value) {
+    return Raw(key, value ? "true" : "false");
+}
 
 JsonObject& JsonObject::Raw(const char* key, const std::string& json) {
     body_ += ", " + Quote(std::string(key)) + ": " + json;

@@ -11,8 +11,8 @@ namespace driver {
 std::string Utf8(const std::wstring& text);
 std::string Quote(const std::wstring& text); // a JSON string literal
 std::string Quote(const std::string& ascii);
-std::string RectJson(const RECT& r);          // [left, top, right, bottom]
-unsigned long long NowMs();                   // ms since 1601, system clock
+std::string RectJson(const RECT& r); // [left, top, right, bottom]
+unsigned long long NowMs();          // ms since 1601, system clock
 
 class JsonObject {
 public:

@@ -13,8 +13,8 @@ bool Launch(const std::wstring& commandLine, int show, PROCESS_INFORMATION& proc
     }
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
-    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process) !=
-           FALSE;
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &process) != FALSE;
 }
 
 } // namespace driver

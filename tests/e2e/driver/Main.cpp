@@ -26,7 +26,9 @@ void TempEvent() {
 }
 
 int Usage() {
-    driver::Emit(driver::JsonObject("error").Text("message", "usage: qbdriver --temp | [--show N] -- PROGRAM [ARGS]").Done());
+    driver::Emit(driver::JsonObject("error")
+                     .Text("message", "usage: qbdriver --temp | [--show N] -- PROGRAM [ARGS]")
+                     .Done());
     return 2;
 }
 
@@ -59,9 +61,15 @@ int main() {
     TempEvent();
     PROCESS_INFORMATION process;
     if (!driver::Launch(commandLine, show, process)) {
-        driver::Emit(driver::JsonObject("error").Text("message", "cannot start the program").Number("code", GetLastError()).Done());
+        driver::Emit(driver::JsonObject("error")
+                         .Text("message", "cannot start the program")
+                         .Number("code", GetLastError())
+                         .Done());
         return 3;
     }
-    driver::Emit(driver::JsonObject("started").Number("pid", process.dwProcessId).Number("show", show).Done());
+    driver::Emit(driver::JsonObject("started")
+                     .Number("pid", process.dwProcessId)
+                     .Number("show", show)
+                     .Done());
     return driver::Watcher(process).Run();
 }

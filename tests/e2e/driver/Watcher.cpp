@@ -20,7 +20,9 @@ std::wstring Wide(const std::string& utf8) {
     return out;
 }
 
-void Error(const std::string& message) { Emit(JsonObject("error").Text("message", message).Done()); }
+void Error(const std::string& message) {
+    Emit(JsonObject("error").Text("message", message).Done());
+}
 
 } // namespace
 

@@ -41,8 +41,8 @@ private:
 
     PROCESS_INFORMATION process_;
     CommandQueue commands_;
-    std::map<HWND, int> boxes_;       // boxes on screen, by sequence number
-    std::map<int, bool> answered_;    // sequence number -> OK pressed
+    std::map<HWND, int> boxes_;    // boxes on screen, by sequence number
+    std::map<int, bool> answered_; // sequence number -> OK pressed
     int seq_ = 0;
 };
 

@@ -54,13 +54,15 @@ std::wstring TitleOf(HWND hwnd) {
         return std::wstring();
     std::wstring text(length + 1, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 2000,
-                        &got);
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]),
+                        SMTO_ABORTIFHUNG, 2000, &got);
     text.resize(got);
     return text;
 }
 
-bool IsDialogBox(HWND hwnd) { return ClassOf(hwnd) == L"#32770"; }
+bool IsDialogBox(HWND hwnd) {
+    return ClassOf(hwnd) == L"#32770";
+}
 
 HWND FindMainWindow(DWORD pid) {
     // Best first: visible with an area (an application's own zero-size
@@ -86,7 +88,8 @@ HWND FindMainWindow(DWORD pid) {
 
 std::string HandleText(HWND hwnd) {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%08lx", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hwnd)));
+    std::snprintf(buf, sizeof buf, "0x%08lx",
+                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hwnd)));
     return buf;
 }
 
@@ -100,7 +103,8 @@ std::string WindowJson(HWND hwnd) {
         .Text("parent", HandleText(GetAncestor(hwnd, GA_PARENT)))
         .Text("owner", HandleText(GetWindow(hwnd, GW_OWNER)))
         .Number("id", GetDlgCtrlID(hwnd))
-        .Number("style", static_cast<long long>(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE))))
+        .Number("style",
+                static_cast<long long>(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE))))
         .Flag("visible", IsWindowVisible(hwnd) != FALSE)
         .Flag("enabled", IsWindowEnabled(hwnd) != FALSE)
         .Flag("zoomed", IsZoomed(hwnd) != FALSE)

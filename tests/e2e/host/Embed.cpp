@@ -6,7 +6,8 @@ namespace refhost {
 
 namespace {
 
-const CLSID kFlashClassId = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const CLSID kFlashClassId = {
+    0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 } // namespace
 
@@ -29,7 +30,8 @@ bool Embedded::Create(HWND window) {
 
 void Embedded::Resize(const RECT& client) {
     IOleInPlaceObject* inPlace = nullptr;
-    if (object_ && SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+    if (object_ && SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject,
+                                                     reinterpret_cast<void**>(&inPlace)))) {
         inPlace->SetObjectRects(&client, &client);
         inPlace->Release();
     }
@@ -41,7 +43,8 @@ void Embedded::Destroy() {
     dispatch_ = nullptr;
     if (object_) {
         IOleInPlaceObject* inPlace = nullptr;
-        if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+        if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject,
+                                              reinterpret_cast<void**>(&inPlace)))) {
             inPlace->InPlaceDeactivate();
             inPlace->Release();
         }
@@ -54,7 +57,8 @@ void Embedded::Destroy() {
 
 bool Embedded::Id(const wchar_t* name, DISPID& id) {
     LPOLESTR n = const_cast<LPOLESTR>(name);
-    return dispatch_ && SUCCEEDED(dispatch_->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id));
+    return dispatch_ &&
+           SUCCEEDED(dispatch_->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id));
 }
 
 bool Embedded::GetInt(const wchar_t* name, long& value) {
@@ -64,8 +68,9 @@ bool Embedded::GetInt(const wchar_t* name, long& value) {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     VARIANT result;
     VariantInit(&result);
-    HRESULT hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                   &none, &result, nullptr, nullptr);
+    HRESULT hr =
+        dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                          &none, &result, nullptr, nullptr);
     if (SUCCEEDED(hr))
         hr = VariantChangeType(&result, &result, 0, VT_I4);
     value = SUCCEEDED(hr) ? result.lVal : 0;
@@ -79,8 +84,8 @@ bool Embedded::Put(const wchar_t* name, VARIANT value) {
     if (ok) {
         DISPID named = DISPID_PROPERTYPUT;
         DISPPARAMS params = {&value, &named, 1, 1};
-        ok = SUCCEEDED(dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params,
-                                         nullptr, nullptr, nullptr));
+        ok = SUCCEEDED(dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT,
+                                         &params, nullptr, nullptr, nullptr));
     }
     VariantClear(&value);
     return ok;
@@ -92,8 +97,8 @@ bool Embedded::Call(const wchar_t* name) {
         return false;
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     EXCEPINFO error = {};
-    HRESULT hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, &error,
-                                   nullptr);
+    HRESULT hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
+                                   nullptr, &error, nullptr);
     SysFreeString(error.bstrSource);
     SysFreeString(error.bstrDescription);
     SysFreeString(error.bstrHelpFile);

@@ -72,13 +72,14 @@ HWND CreateMainWindow(HINSTANCE instance) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = L"QbRefHostWindow";
     RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"Quirebook", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 194, 168,
-                           696, 480, nullptr, nullptr, instance, nullptr);
+    return CreateWindowExW(0, wc.lpszClassName, L"Quirebook", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                           194, 168, 696, 480, nullptr, nullptr, instance, nullptr);
 }
 
 int Run(HWND window, const std::wstring& movie) {
     long version = 0;
-    if (!g_control.Create(window) || !g_control.GetInt(L"FlashVersion", version) || (version >> 16) < 3)
+    if (!g_control.Create(window) || !g_control.GetInt(L"FlashVersion", version) ||
+        (version >> 16) < 3)
         return 3;
     PassSettings();
     g_control.Put(L"Movie", refhost::TextValue(movie));
@@ -104,7 +105,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     UpdateWindow(window);
     int rc = 0;
     if (std::wstring(argv[1]) == L"--box" && argc >= 3) {
-        UINT icon = argc >= 4 && std::wstring(argv[3]) == L"warning" ? MB_ICONWARNING : MB_ICONERROR;
+        UINT icon =
+            argc >= 4 && std::wstring(argv[3]) == L"warning" ? MB_ICONWARNING : MB_ICONERROR;
         MessageBoxW(window, Unescape(argv[2]).c_str(), L"Quirebook", icon | MB_OK);
         DestroyWindow(window);
     } else {

@@ -57,7 +57,9 @@ STDMETHODIMP Control::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) Control::AddRef() { return ULONG(InterlockedIncrement(&refs_)); }
+STDMETHODIMP_(ULONG) Control::AddRef() {
+    return ULONG(InterlockedIncrement(&refs_));
+}
 
 STDMETHODIMP_(ULONG) Control::Release() {
     LONG n = InterlockedDecrement(&refs_);
@@ -101,7 +103,8 @@ STDMETHODIMP Control::GetUserClassID(CLSID* id) {
 STDMETHODIMP Control::SetExtent(DWORD aspect, SIZEL* size) {
     if (!size)
         return E_POINTER;
-    LogLine({"SetExtent", std::to_string(aspect), std::to_string(size->cx) + " " + std::to_string(size->cy)});
+    LogLine({"SetExtent", std::to_string(aspect),
+             std::to_string(size->cx) + " " + std::to_string(size->cy)});
     extent_ = *size;
     return S_OK;
 }

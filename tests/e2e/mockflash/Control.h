@@ -16,10 +16,10 @@ namespace mockflash {
 extern LONG g_objects; // live objects, for DllCanUnloadNow
 
 class Control final : public IOleObject,
-                public IOleInPlaceObject,
-                public IDispatch,
-                public IPersistStreamInit,
-                public IOleControl {
+                      public IOleInPlaceObject,
+                      public IDispatch,
+                      public IPersistStreamInit,
+                      public IOleControl {
 public:
     Control();
 

@@ -21,13 +21,20 @@ std::string Hex(unsigned long value) {
 // The type the container sent, for the record: "VT_I4", "VT_BOOL", ...
 std::string TypeName(VARTYPE vt) {
     switch (vt & VT_TYPEMASK) {
-    case VT_I2: return "VT_I2";
-    case VT_I4: return "VT_I4";
-    case VT_BOOL: return "VT_BOOL";
-    case VT_BSTR: return "VT_BSTR";
-    case VT_INT: return "VT_INT";
-    case VT_UI4: return "VT_UI4";
-    default: return "VT_" + std::to_string(vt);
+    case VT_I2:
+        return "VT_I2";
+    case VT_I4:
+        return "VT_I4";
+    case VT_BOOL:
+        return "VT_BOOL";
+    case VT_BSTR:
+        return "VT_BSTR";
+    case VT_INT:
+        return "VT_INT";
+    case VT_UI4:
+        return "VT_UI4";
+    default:
+        return "VT_" + std::to_string(vt);
     }
 }
 
@@ -64,8 +71,8 @@ STDMETHODIMP Control::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, D
     return hr;
 }
 
-STDMETHODIMP Control::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                             EXCEPINFO* error, UINT*) {
+STDMETHODIMP Control::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                             VARIANT* result, EXCEPINFO* error, UINT*) {
     const Member* m = FindMember(id);
     if (!m) {
         LogLine({"unknown-id", std::to_string(id)});

@@ -57,7 +57,9 @@ std::string ModulePath() {
     return std::string(path, n);
 }
 
-std::string ServerKey() { return std::string("CLSID\\") + kFlashClassIdText + "\\InprocServer32"; }
+std::string ServerKey() {
+    return std::string("CLSID\\") + kFlashClassIdText + "\\InprocServer32";
+}
 
 bool SetValue(HKEY key, const char* name, const std::string& value) {
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -79,12 +81,14 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** o
     return g_factory.QueryInterface(iid, out);
 }
 
-extern "C" HRESULT WINAPI DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT WINAPI DllCanUnloadNow() {
+    return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
+}
 
 extern "C" HRESULT WINAPI DllRegisterServer() {
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ServerKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, ServerKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
         return SELFREG_E_CLASS;
     bool ok = SetValue(key, nullptr, ModulePath()) && SetValue(key, "ThreadingModel", "Apartment");
     RegCloseKey(key);

@@ -23,7 +23,8 @@ RECT ClientOnScreen(HWND hwnd) {
 
 } // namespace
 
-STDMETHODIMP Control::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT pos) {
+STDMETHODIMP Control::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent,
+                             LPCRECT pos) {
     LogLine({"DoVerb", std::to_string(verb)});
     switch (verb) {
     case OLEIVERB_PRIMARY:

@@ -26,6 +26,8 @@ long ReportedVersion() {
     return long(std::strtoul(text.c_str(), nullptr, 0));
 }
 
-bool PlayFails(std::string& description) { return Variable("QB_MOCKFLASH_PLAY_FAIL", description); }
+bool PlayFails(std::string& description) {
+    return Variable("QB_MOCKFLASH_PLAY_FAIL", description);
+}
 
 } // namespace mockflash

@@ -6,7 +6,9 @@ namespace mockflash {
 
 namespace {
 
-HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+HINSTANCE Module() {
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}
 
 bool RegisterOnce() {
     WNDCLASSW wc = {};

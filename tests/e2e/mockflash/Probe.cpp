@@ -21,7 +21,9 @@ void LogProbes(const char* when) {
             end = list.size();
         std::string path = list.substr(start, end - start);
         if (!path.empty())
-            LogLine({"probe", when, path, GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists" : "missing"});
+            LogLine({"probe", when, path,
+                     GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? "exists"
+                                                                                 : "missing"});
         start = end + 1;
     }
 }
