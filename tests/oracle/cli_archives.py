@@ -1,4 +1,5 @@
 """The small archives the command-line suite works on, made at test time."""
+import os
 import struct
 import zipfile
 import zlib
@@ -6,6 +7,7 @@ import zlib
 from harness import run
 
 BIG_NAME = "big.bin"
+FIXED_TIME = 1577934246  # 2020-01-02 03:04:06 UTC
 BIG_MIB = 1024
 # A period of 256 bytes: no run of zeros, so a tail of padding shows, and it
 # deflates to about 4 KiB per MiB.
@@ -19,6 +21,11 @@ def tree(root):
     (root / "src" / "a.txt").write_bytes(b"hello\n")
     (root / "src" / "sub" / "b.txt").write_bytes(b"".join(b"line %d\n" % i for i in range(3000)))
     (root / "top.bin").write_bytes(BINARY)
+    # A fixed time on an even second: zip rounds an odd second up into the
+    # MS-DOS time, which unzip -l does not show when it reads the Unix time
+    # (at hh:mm:59 the two listings would differ by a minute).
+    for path in sorted(root.rglob("*"), reverse=True):
+        os.utime(path, (FIXED_TIME, FIXED_TIME))
     return root
 
 
