@@ -39,6 +39,7 @@ STAGE_POINTS = [
 NEXT = (720, 268)                    # the next button's centre
 PAGE = (200, 110, 400, 300)          # left, top, width and height of the page on show
 PAPER = (310, 90)                    # a point of every page image with nothing but paper
+PAPER_LEFT = (90, 270)               # another, in the left half: a turn folds from the right
 PAGE_CORNER = (590, 400)             # the lower right corner of the page, where a drag starts
 DRAG_TO = (250, 400)
 TITLE_BAND = (100, 24, 700, 58)      # where the book's title stands
@@ -252,8 +253,8 @@ def movie_shows(check, url, shot):
         check.true(f"the movie's background at ({x}, {y})", near(got, BACKGROUND), f"got {got}")
 
 
-def page_paper(picture):
-    x, y = stage_to_page((PAGE[0] + PAPER[0], PAGE[1] + PAPER[1]))
+def page_paper(picture, point=PAPER):
+    x, y = stage_to_page((PAGE[0] + point[0], PAGE[1] + point[1]))
     return picture.at(x, y)
 
 
@@ -267,7 +268,8 @@ def showing(browser, colour):
     deadline = time.monotonic() + TURN_TIMEOUT
     while time.monotonic() < deadline:
         picture = Picture(browser.screenshot())
-        if near(page_paper(picture), colour):
+        # Both halves: the page is on show once its turn is over.
+        if near(page_paper(picture), colour) and near(page_paper(picture, PAPER_LEFT), colour):
             return picture
         time.sleep(0.1)
     return None
