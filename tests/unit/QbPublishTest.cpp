@@ -48,17 +48,7 @@ std::string NoiseBytes(size_t count, uint32_t seed) {
 
 // A file that passes for a PE image: "MZ", e_lfanew = 0x80, "PE\0\0" there.
 std::string FakePlayer(size_t size, uint32_t seed = 7) {
-    std::string s = NoiseBytes(size, seed);
-    s[0] = 'M';
-    s[1] = 'Z';
-    const char lfanew[4] = {char(0x80), 0, 0, 0};
-    std::memcpy(&s[0x3C], lfanew, 4);
-    std::memcpy(&s[0x80], "PE\0\0", 4);
-    return s;
-}
-
-uint32_t ZlibCrc(const std::string& data) {
-    return uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    return FakePeImage(NoiseBytes(size, seed));
 }
 
 // Raw inflate with zlib, independent of the project's reader.

@@ -30,13 +30,7 @@ namespace {
 
 // "MZ", e_lfanew = 0x80, "PE\0\0" there.
 std::string FakePlayer(uint32_t seed) {
-    std::string s = TestNoise(2000, seed);
-    s[0] = 'M';
-    s[1] = 'Z';
-    const char lfanew[4] = {char(0x80), 0, 0, 0};
-    std::memcpy(&s[0x3C], lfanew, 4);
-    std::memcpy(&s[0x80], "PE\0\0", 4);
-    return s;
+    return FakePeImage(TestNoise(2000, seed));
 }
 
 std::string Footer(uint32_t length) {

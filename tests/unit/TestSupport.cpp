@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace {
 std::atomic<int> gScratchCounter{0};
@@ -83,6 +84,15 @@ std::string TestNoise(size_t size, uint32_t seed) {
         x ^= x << 5;
         s += char(x >> 24);
     }
+    return s;
+}
+
+std::string FakePeImage(std::string s) {
+    s[0] = 'M';
+    s[1] = 'Z';
+    const char lfanew[4] = {char(0x80), 0, 0, 0};
+    std::memcpy(&s[0x3C], lfanew, 4);
+    std::memcpy(&s[0x80], "PE\0\0", 4);
     return s;
 }
 

@@ -54,6 +54,9 @@ std::string TestText(size_t size, uint32_t seed);
 std::string TestNoise(size_t size, uint32_t seed);
 // The CRC-32 as zlib computes it: an oracle independent of the reader's own.
 uint32_t ZlibCrc(const std::string& data);
+// Bytes that pass for a PE image (a player or a projector's program):
+// "MZ", e_lfanew = 0x80, "PE\0\0" there, the rest of Bytes (0x84 or more) kept.
+std::string FakePeImage(std::string bytes);
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path); // raises EFOpenError when missing

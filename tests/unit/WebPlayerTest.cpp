@@ -27,13 +27,7 @@ namespace {
 
 // A file that passes for a PE image: "MZ", e_lfanew = 0x80, "PE\0\0" there.
 std::string FakePlayer() {
-    std::string s = TestNoise(2000, 11);
-    s[0] = 'M';
-    s[1] = 'Z';
-    const char lfanew[4] = {char(0x80), 0, 0, 0};
-    std::memcpy(&s[0x3C], lfanew, 4);
-    std::memcpy(&s[0x80], "PE\0\0", 4);
-    return s;
+    return FakePeImage(TestNoise(2000, 11));
 }
 
 // The emulator's folder as the npm package lays it out, in small.
