@@ -26,7 +26,13 @@ TStream* TUnZipper::OpenPart(int32_t N) {
     CloseArchiveFile();
     std::string name = FZipName;
     if (FPartMode == pmSplitFiles) {
-        name = SplitPartName(N); // used without testing that it exists
+        auto named = FRun.PartNames.find(N);
+        if (named != FRun.PartNames.end()) {
+            name = named->second;
+            FRun.PartNames.erase(named);
+        } else {
+            name = SplitPartName(N); // used without testing that it exists
+        }
     } else {
         for (;;) {
             name = AskForDisk(N, name);
