@@ -509,6 +509,14 @@ const PathCase PathCases[] = {
     {"a/../b.txt", nullptr, "a\\..\\b.txt"},
     {"..\\x.txt", nullptr, "..\\x.txt"},
     {"a/../", nullptr, "a\\..\\"}, // a folder entry meets the same rule
+    // A last component that names no file: nothing opened, no folder made.
+    {"a/..", nullptr, "a\\.."},
+    {"..", nullptr, ".."},
+    {"a/b/.", nullptr, "a\\b\\."},
+    {".", nullptr, "."},
+    {"a/.. ", nullptr, "a\\.. "},
+    {"a/. .", nullptr, "a\\. ."},
+    {"a/.x", "a\\.x", nullptr}, // a name that merely starts with a dot
 };
 
 class StoredPaths : public ExtractMemberTest, public testing::WithParamInterface<PathCase> {};
