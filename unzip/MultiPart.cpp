@@ -51,6 +51,15 @@ TStream* TUnZipper::OpenPart(int32_t N) {
     return FArchiveStream.get();
 }
 
+TStream* TUnZipper::OpenNextPart() {
+    // Past the last part nothing more belongs to the set: a record or data
+    // stated to run on beyond it is cut there, so that a hostile size cannot
+    // have the run ask for one part after another without end.
+    if (FCurrentDisk + 1 >= FDiskCount)
+        return nullptr;
+    return OpenPart(FCurrentDisk + 2);
+}
+
 bool TUnZipper::OnEntryPart(const TZipHeaderInfo& E) const {
     return FEndCentral.DiskNumber() == 0 || uint32_t(FCurrentDisk) == E.DiskNumberStart32();
 }

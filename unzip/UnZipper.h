@@ -178,6 +178,7 @@ protected:
     uint32_t ArchiveFileDate() const;
     // Multi-part archives: closes the current part, opens part N (from 1).
     TStream* OpenPart(int32_t N);
+    TStream* OpenNextPart(); // the part after the current one; nullptr past the last
     // Whether the part open is the one holding the entry's local header
     // (always so in a single-file archive); opening that part when not.
     bool OnEntryPart(const TZipHeaderInfo& E) const;
