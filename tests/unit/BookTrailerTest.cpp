@@ -13,10 +13,12 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -159,6 +161,20 @@ TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
 }
 
 #ifndef _WIN32
+// In a shared temporary folder the copy of a book is nobody else's to read.
+TEST(BookPayloadCopy, IsReadableByItsOwnerOnly) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
+    TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
+    ASSERT_TRUE(copy.Active());
+    struct stat st;
+    std::string native = copy.Path();
+    std::replace(native.begin(), native.end(), '\\', '/');
+    ASSERT_EQ(0, stat(native.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
 // A link planted at the copy's name in a shared temporary folder is not
 // written through: the copy takes the next free name.
 TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
@@ -181,7 +197,7 @@ TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
 // The guard's file goes when the program is interrupted; the signal still
 // ends the program as it would have. Each case runs in a child process.
 TEST(RemoveOnInterrupt, AnInterruptionRemovesTheFileAndStillEndsTheProgram) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         ScratchDir dir;
         std::string kept = dir.File("kept.zip"), guarded = dir.File("guarded.zip");
