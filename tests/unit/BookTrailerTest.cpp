@@ -13,10 +13,12 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -86,8 +88,8 @@ TEST(TrailerOffset, SyntaxTable) {
     }
 }
 
-TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
-    std::string image(200, 'M');
+TEST(FindBookPayload, AFileCarriesABookOnlyWithAnImageBeforeALocalHeaderAtTheOffset) {
+    const std::string image = FakePeImage(std::string(200, 'M'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -102,6 +104,12 @@ TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
         {"offset past the end", image + "PK\3\4" + "0000009999", 0},
         {"negative offset", image + "PK\3\4" + "-000000200", 0},
         {"shorter than a trailer", "PK\3\4", 0},
+        // A plain ZIP file whose comment ends in digits naming one of its
+        // own local headers: no executable image before it.
+        {"no executable image before the payload",
+         std::string(200, 'M') + "PK\3\4rest" + "0000000200", 0},
+        {"an image cut before its PE signature",
+         image.substr(0, 0x80) + "PK\3\4rest" + "0000000128", 0},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -114,7 +122,8 @@ TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
 TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
     ScratchDir dir;
     std::string payload = "PK\3\4" + std::string(100000, 'z');
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + payload + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + payload + "0000000300");
     WriteFileBytes(dir.File("copy.zip"), "someone else's");
     std::string path;
     {
@@ -132,7 +141,8 @@ TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
 
 TEST(BookPayloadCopy, AFailingCloseOfTheCopyFailsItAndRemovesIt) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 data" + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 data" + "0000000300");
     Os::FileFaults faults;
     faults.close = [](Os::FileHandle) { return uint32_t(Os::errDiskFull); };
     InstalledFaults installed(faults);
@@ -151,11 +161,26 @@ TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
 }
 
 #ifndef _WIN32
+// In a shared temporary folder the copy of a book is nobody else's to read.
+TEST(BookPayloadCopy, IsReadableByItsOwnerOnly) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
+    TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
+    ASSERT_TRUE(copy.Active());
+    struct stat st;
+    std::string native = copy.Path();
+    std::replace(native.begin(), native.end(), '\\', '/');
+    ASSERT_EQ(0, stat(native.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
 // A link planted at the copy's name in a shared temporary folder is not
 // written through: the copy takes the next free name.
 TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 payload" + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
     auto native = [](std::string p) {
         for (char& c : p)
             c = c == '\\' ? '/' : c;
@@ -172,7 +197,7 @@ TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
 // The guard's file goes when the program is interrupted; the signal still
 // ends the program as it would have. Each case runs in a child process.
 TEST(RemoveOnInterrupt, AnInterruptionRemovesTheFileAndStillEndsTheProgram) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         ScratchDir dir;
         std::string kept = dir.File("kept.zip"), guarded = dir.File("guarded.zip");
