@@ -11,6 +11,7 @@ const char kPageHead[] = R"html(<!DOCTYPE html>
 // The emulator's element fills the window; the emulator itself scales the
 // movie to fit and keeps its proportions.
 const char kPageTail[] = R"html(</title>
+<link rel="icon" href="favicon.ico">
 <style>
 html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: #000; }
 #book { display: block; width: 100%; height: 100%; }
