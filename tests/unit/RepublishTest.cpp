@@ -184,7 +184,7 @@ TEST(Republish, AnotherPlayerAndTheCurrentWebPlayerReplaceTheOldOnes) {
     Republish(r);
     std::string expected = f.PublishFolder("expected.exe", "new-web");
     EXPECT_EQ(ReadFileBytes(expected), ReadFileBytes(f.dir.File("new.exe")));
-    EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (5 files) is replaced"));
+    EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (6 files) is replaced"));
 }
 
 TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {

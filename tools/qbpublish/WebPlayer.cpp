@@ -5,6 +5,8 @@
 #include "WasmFeatures.h"
 #include "WebPlayerPage.h"
 
+#include "launcher/PlayerIcon.h"
+
 #include "base/Os.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
@@ -89,6 +91,8 @@ TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title)
     uint32_t time = DosTimeOf(Join(emulatorDir, kEmulatorScript));
     AddPage("index.html", WebPlayerPage(title), time);
     AddPage("quirebook.js", WebPlayerScript(), time);
+    // The page names it; a static host then serves the book's icon too.
+    AddPage("favicon.ico", PlayerIconFile(), time);
     std::sort(FFiles.begin(), FFiles.end(),
               [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
 }
@@ -128,13 +132,13 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
         Missing(emulatorDir, "licence file");
 }
 
-void TWebPlayer::AddPage(const std::string& name, const std::string& text, uint32_t time) {
+void TWebPlayer::AddPage(const std::string& name, const std::string& bytes, uint32_t time) {
     std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(name, ""));
     FPages.push_back(std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(name))));
     const std::string& path = FPages.back()->Path();
     {
         TFileStream file(path, fmCreate); // closed before the publisher opens it
-        file.WriteBuffer(text.data(), int32_t(text.size()));
+        file.WriteBuffer(bytes.data(), int32_t(bytes.size()));
     }
     FFiles.push_back(BookFile{kWebPlayerFolder + name, path, time, StoredAttributes(0)});
 }

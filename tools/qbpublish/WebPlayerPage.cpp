@@ -11,6 +11,7 @@ const char kPageHead[] = R"html(<!DOCTYPE html>
 // The emulator's element fills the window; the emulator itself scales the
 // movie to fit and keeps its proportions.
 const char kPageTail[] = R"html(</title>
+<link rel="icon" href="favicon.ico">
 <style>
 html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: #000; }
 #book { display: block; width: 100%; height: 100%; }
@@ -35,25 +36,6 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
     // This page's folder, which holds the emulator's own files.
     var here = new URL("./", document.baseURI).href;
 
-    // True where the graphics adapter is software only (virtual machines,
-    // remote desktops): there the emulator's accelerated renderers open a
-    // dialog about it on the first pointer move, which swallows the first
-    // click. Its canvas renderer has none; elsewhere the faster default stays.
-    function softwareGraphics() {
-        try {
-            var canvas = document.createElement("canvas");
-            var strict = { failIfMajorPerformanceCaveat: true };
-            if (!(canvas.getContext("webgl2", strict) || canvas.getContext("webgl", strict)))
-                return true;
-            var gl = document.createElement("canvas").getContext("webgl");
-            var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
-            var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-            return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name);
-        } catch (e) {
-            return true;
-        }
-    }
-
     window.RufflePlayer = window.RufflePlayer || {};
     window.RufflePlayer.config = {
         polyfills: false,          // nothing on the page to replace
@@ -74,11 +56,41 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
         allowScriptAccess: false,
         base: book                 // relative paths in the movie name files of the book
     };
-    if (softwareGraphics())
-        window.RufflePlayer.config.preferredRenderer = "canvas";
+
+    // --- Nothing leaves the machine that the book did not ask for ---------
+    // The emulator's compatibility rules send some addresses to other
+    // servers than the movie named (runtime libraries to its project's own
+    // server); they are off. A runtime library (an authoring tool's signed
+    // library, .swz) that a movie asks for at the tools' library server is
+    // read from the file of that name beside the movie, where the tools put
+    // the copy a movie falls back to.
+    (function (config) {
+        var beside = book.replace(/\$/g, "$$$$") + "$1";   // "$$" is a plain "$" in the replacement
+        config.compatibilityRules = false;
+        config.urlRewriteRules = [
+            [/^https?:\/\/fpdownload\.adobe\.com\/pub\/swz\/(?:[^?#]*\/)?([^\/?#]+\.swz)$/, beside]
+        ];
+    })(window.RufflePlayer.config);
+
+    // --- Every renderer's work done, nothing over the book -----------------
+    // The emulator picks its renderer itself: its default, accelerated one
+    // draws into bitmaps, 3D and filters, on software graphics adapters too.
+    // There it opens a hint about hardware acceleration the first time the
+    // pointer enters the stage, which takes the reader's first click. The
+    // emulator has no setting for that hint; what opens it is its only
+    // mouseover listener (the movie itself follows pointer events), so
+    // mouseover goes no further than the player element. The hint's dialog
+    // is left as it is: opened any other way, it shows.
+    function keepHintAway(player) {
+        player.addEventListener("mouseover", function (event) {
+            event.stopPropagation();
+        }, true);
+    }
+
     window.addEventListener("DOMContentLoaded", function () {
         var player = window.RufflePlayer.newest().createPlayer();
         player.id = "book";
+        keepHintAway(player);
         document.body.appendChild(player);
         player.ruffle().load({ url: book + "main.swf" });
     });

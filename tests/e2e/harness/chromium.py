@@ -1,6 +1,7 @@
 """Debian's Chromium, headless, steered over its DevTools pipe: loads a page,
 evaluates JavaScript in it, clicks, presses keys, drags, records the
-addresses the page requests and takes screenshots. It runs as a reader's
+addresses the page requests and the statuses of the answers, and takes
+screenshots. It runs as a reader's
 browser does: the default autoplay policy, software graphics, nothing
 dismissed. The pipe (file
 descriptors 3 and 4 of the browser, JSON messages ended by a NUL byte)
@@ -68,6 +69,7 @@ class Chromium:
         self._next_id = 0
         self.console = []       # console messages and exceptions of the page
         self.requests = []      # the address of every request the page made, in order
+        self.responses = []     # (address, HTTP status) of every answer, in order
         self.session = ""
         try:
             self.session = self._attach()
@@ -122,6 +124,8 @@ class Chromium:
             self.console.append("exception: " + params["exceptionDetails"].get("text", ""))
         elif method == "Network.requestWillBeSent":
             self.requests.append(params["request"]["url"])
+        elif method == "Network.responseReceived":
+            self.responses.append((params["response"]["url"], params["response"]["status"]))
 
     def _attach(self):
         targets = self.call("Target.getTargets", session="", timeout=START_TIMEOUT)["targetInfos"]
