@@ -93,7 +93,7 @@ class Sheet extends Shape {
         var stays = Poly.cut(sheet, nx, ny, c);
         var folded = Poly.cut(sheet, -nx, -ny, -c);
         // The uncovered page darkens towards the fold.
-        var shade = Poly.cut(folded, nx, ny, c + Math.min(d / 2, W / 8));
+        var shade = Poly.cut(folded, nx, ny, c + Math.min(d / 4, W / 16));
         fill(SHADOW, 0.14, Poly.move(shade, toSheet));
         var frontToFrame = turning.clone();
         frontToFrame.concat(toFrame);
@@ -107,7 +107,6 @@ class Sheet extends Shape {
         backToFrame.concat(mirror);
         var flap = Poly.move(folded, mirror);
         paintIn(pages.back, Poly.move(flap, toSheet), backToFrame, toSheet);
-        fill(SHADOW, 0.06, Poly.move(flap, toSheet));
         return p;
     }
 

@@ -32,7 +32,7 @@ class Turn {
 // middle or falls back; a click there turns it. A double click zooms in at
 // the pointer or back out; zoomed in, a drag moves the book.
 class SpreadView extends Sprite {
-    public static var ZOOMS = [1.0, 1.5, 2.0, 3.0, 4.0];
+    public static var ZOOMS = [1.0, 2.0, 3.0, 4.0];
     static inline var EDGE = 0.2;           // of a page's width, where a press grabs it
     static inline var SLOP = 5;             // pixels a click may move
     static inline var DOUBLE_CLICK = 400;   // ms between the presses of a double click

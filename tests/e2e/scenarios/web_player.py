@@ -2,13 +2,14 @@
 Flash control where there is one; without one the player serves its working
 folder on 127.0.0.1 and hands the page to the browser, which the prefix's
 browser setting turns into a line in a file. Headless Chromium then loads
-that address and the emulator plays the sample book, whose pages it turns.
+that address and the emulator plays the sample book, read as a reader reads
+it (reading.py).
 A book without the web player shows the line that says why nothing plays. The first scenario still has the
 control; the others remove its registration, as no_flash does after them."""
 from harness import expect
 from harness.player import Player
 
-from . import flows, scenario, web_flows
+from . import flows, reading, scenario, web_flows
 
 
 @scenario("web player book with a Flash control: plays in the control, no browser, no notice")
@@ -51,7 +52,7 @@ def web_fallback(ctx, check):
         button = web_flows.check_notice(check, ctx, state)
         if web_flows.URL_PATTERN.match(url):
             web_flows.check_served(check, url, book.payload)
-            web_flows.play_in_chromium(check, url, book.payload)
+            reading.read_in_chromium(check, url, book.payload)
         if button:
             web_flows.click(ctx, button["rect"])
             again = player.wait_until(lambda: len(web_flows.urls(log)) >= 2, 30)
