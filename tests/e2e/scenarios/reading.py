@@ -20,6 +20,10 @@ IMAGE = (400, 300)                   # the sample book's page images
 # Points of every page image with nothing but paper, in image pixels.
 PAPER_POINTS = [(310, 90), (90, 270), (360, 280)]
 LAST_PAGE = 20
+PAPER = (0xF4, 0xEF, 0xE1)           # the movie's paper, where a page image leaves its page bare
+# Pages 2 and 3 of the sample book replaced by pictures of one colour: one
+# wide (a third of the page's height once fitted), one tall (a quarter of its width).
+MIXED_PAGES = {2: ((400, 100), (0xC0, 0x30, 0x30)), 3: ((100, 300), (0x30, 0x90, 0x30))}
 TURN_TIMEOUT = 20                    # s, guards against a page that never turns
 LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
 
@@ -102,6 +106,41 @@ class Reader:
         return picture
 
 
+def open_book(check, browser, url, payload):
+    """Loads the page; the reader, or None when the movie did not load."""
+    browser.resize(*VIEWPORT)
+    if not check.eq("page load error", browser.navigate(url), ""):
+        return None
+    if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
+                      "console: " + " | ".join(browser.console[-5:])):
+        return None
+    metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
+    check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE_WIDTH)
+    return Reader(check, browser, payload)
+
+
+def fitted_in_chromium(check, url, payload):
+    """The book of MIXED_PAGES: past the cover, the wide picture lies
+    across the middle of the left page with paper above and below it, the
+    tall one down the middle of the right page with paper either side."""
+    with Chromium() as browser:
+        reader = open_book(check, browser, url, payload)
+        if not reader or not cover(reader):
+            return
+        (_, wide), (_, tall) = MIXED_PAGES[2], MIXED_PAGES[3]
+        reader.browser.click(*reader.spread.at(1, 0.96, 0.5))
+        at = reader.spread.at
+        expected = [(at(-1, 0.5, 0.5), wide), (at(-1, 0.1, 0.5), wide), (at(-1, 0.9, 0.5), wide),
+                    (at(-1, 0.5, 0.2), PAPER), (at(-1, 0.5, 0.8), PAPER),
+                    (at(1, 0.5, 0.5), tall), (at(1, 0.5, 0.1), tall), (at(1, 0.5, 0.9), tall),
+                    (at(1, 0.3, 0.5), PAPER), (at(1, 0.7, 0.5), PAPER)]
+        picture = reader.wait(lambda p: all(near(p.at(*point), colour) for point, colour in expected))
+        got = [(tuple(int(v) for v in point), reader.picture.at(*point), colour) for point, colour in expected]
+        check.true("each picture fitted into its page, its proportions kept", picture is not None,
+                   "; ".join(f"{point}: {seen}, want {colour}" for point, seen, colour in got
+                             if not near(seen, colour)))
+
+
 def read_in_chromium(check, url, payload, shots=None):
     """Reads the sample book as a reader does: the cover, a click on its
     right edge, the Right key, a corner dragged half-way and held, then let
@@ -112,15 +151,9 @@ def read_in_chromium(check, url, payload, shots=None):
     shots = shots or {}
     done = []
     with Chromium() as browser:
-        browser.resize(*VIEWPORT)
-        if not check.eq("page load error", browser.navigate(url), ""):
+        reader = open_book(check, browser, url, payload)
+        if not reader:
             return done
-        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
-                          "console: " + " | ".join(browser.console[-5:])):
-            return done
-        metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
-        check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE_WIDTH)
-        reader = Reader(check, browser, payload)
         colours = [reader.colours[n] for n in range(1, 8)]   # the pages seen together
         check.true("the pages' colours tell them apart",
                    all(not near(a, b) for i, a in enumerate(colours) for b in colours[i + 1:]), str(colours))

@@ -41,17 +41,18 @@ LOAD_TIMEOUT = reading.LOAD_TIMEOUT
 _published = {}
 
 
-def web_book(ctx, check):
-    """samples/book published with the web player, once per run; None when
-    the emulator is not installed."""
-    exe = ctx.book("WebSample.exe")
+def web_book(ctx, check, source=None, name="WebSample"):
+    """The book folder source (default samples/book) published with the web
+    player as name.exe, once per run; None when the emulator is not
+    installed."""
+    exe = ctx.book(name + ".exe")
     if exe not in _published:
         emulator = ctx.build / EMULATOR
         if not check.true("web emulator installed", (emulator / "ruffle.js").exists(),
                           f"{emulator} (./dev installs it)"):
             return None
         r = subprocess.run([str(ctx.qbpublish), f"--web-player={emulator}", "--title", TITLE,
-                            str(ctx.player), str(ctx.root / "samples" / "book"), str(exe)],
+                            str(ctx.player), str(source or ctx.root / "samples" / "book"), str(exe)],
                            capture_output=True, timeout=120)
         if not check.eq("qbpublish --web-player exit code", r.returncode, 0):
             check.fail(r.stderr.decode(errors="replace"))
