@@ -74,7 +74,11 @@ class Book extends Sprite {
     }
 
     function read(text:String) {
-        var book = Xml.parse(text).firstElement();
+        var book = try Xml.parse(text).firstElement() catch (e:Dynamic) null;
+        if (book == null) {
+            counter.say("cannot read " + BOOK_XML);
+            return;
+        }
         var name = book.get("title");
         title.say(name == null ? "" : name);
         var w = Std.parseFloat(book.get("width"));
