@@ -32,6 +32,7 @@ class Book extends Sprite {
     var previous:Arrow;
     var next:Arrow;
     var full = new FullScreenButton();
+    var bands = new flash.display.Shape();
     var strip:ThumbStrip;
     var flip = new FlipSound();
     var memory:Memory;
@@ -51,7 +52,10 @@ class Book extends Sprite {
         previous = new Arrow(-1, function() view.turnBy(-1));
         next = new Arrow(1, function() view.turnBy(1));
         strip = new ThumbStrip(pages, function(i) view.turnTo(SpreadView.spreadOf(i)));
-        for (child in ([view, title, counter, previous, next, strip, full] : Array<flash.display.DisplayObject>))
+        // Over a zoomed-in page, the title and the counter stand on darker bands.
+        view.zoomed = function(z) bands.visible = z > 1;
+        bands.visible = false;
+        for (child in ([view, bands, title, counter, previous, next, strip, full] : Array<flash.display.DisplayObject>))
             addChild(child);
         pages.arrived = function() {
             view.redraw();
@@ -126,6 +130,11 @@ class Book extends Sprite {
         var button = titleSize * 1.5;
         full.fit(sw - button - 10, 10, button);
         strip.fit(sh - thumbH - 10, sw, thumbH, aspect);
+        bands.graphics.clear();
+        bands.graphics.beginFill(0x000000, 0.45);
+        bands.graphics.drawRect(0, 0, sw, topBand);
+        bands.graphics.drawRect(0, sh - bottomBand, sw, bottomBand);
+        bands.graphics.endFill();
     }
 
     static function between(v:Float, low:Float, high:Float):Float {

@@ -1,5 +1,4 @@
 import Pages;
-import flash.display.Graphics;
 import flash.display.Shape;
 import flash.geom.Matrix;
 import flash.geom.Point;

@@ -43,6 +43,7 @@ class SpreadView extends Sprite {
     public var zoom(default, null) = 1.0;
     // A turn decided (by key, click or release): the spread that will be on show.
     public var changed:Int->Void = function(_) {};
+    public var zoomed:Float->Void = function(_) {};
 
     var pages:Pages;
     var sheet = new Sheet();
@@ -316,6 +317,8 @@ class SpreadView extends Sprite {
     function setZoom(z:Float, at:Point) {
         var x = (at.x - content.x) / zoom;
         var y = (at.y - content.y) / zoom;
+        if (z != zoom)
+            zoomed(z);
         zoom = z;
         content.scaleX = content.scaleY = z;
         content.x = at.x - x * z;
