@@ -67,7 +67,7 @@ class Spread:
 class Reader:
     def __init__(self, check, browser, payload):
         self.check, self.browser = check, browser
-        self.colours = {n: page_colour(payload, n) for n in (1, 2, 3, 4, 5, 6, 7, LAST_PAGE)}
+        self.colours = {n: page_colour(payload, n) for n in list(range(1, 12)) + [LAST_PAGE]}
         self.spread = None
         self.picture = None
 
@@ -144,8 +144,8 @@ def fitted_in_chromium(check, url, payload):
 def read_in_chromium(check, url, payload, shots=None):
     """Reads the sample book as a reader does: the cover, a click on its
     right edge, the Right key, a corner dragged half-way and held, then let
-    go, the End key, a double click and the - key, a reload, the full-screen
-    button, a narrow window. Saves the screenshots that shots names (the
+    go, the End key, a double click and the - key, a thumbnail, the arrows,
+    the other keys, a reload, the full-screen button, a narrow window. Saves the screenshots that shots names (the
     step's name, such as "cover", "edge_click", "drag_half_way" or "zoom":
     path). Gives the names of the steps that showed what they should."""
     shots = shots or {}
@@ -154,10 +154,11 @@ def read_in_chromium(check, url, payload, shots=None):
         reader = open_book(check, browser, url, payload)
         if not reader:
             return done
-        colours = [reader.colours[n] for n in range(1, 8)]   # the pages seen together
+        colours = [reader.colours[n] for n in range(1, 12)]   # the pages seen together
         check.true("the pages' colours tell them apart",
                    all(not near(a, b) for i, a in enumerate(colours) for b in colours[i + 1:]), str(colours))
-        for step in (cover, edge_click, right_key, drag_half_way, end_key, zoom, reload, full_screen, narrow):
+        for step in (cover, edge_click, right_key, drag_half_way, end_key, zoom, thumbnail, arrows, keys, reload,
+                     full_screen, narrow):
             before = len(check.failures)
             picture = step(reader)
             if len(check.failures) > before:
@@ -198,9 +199,6 @@ def cover(reader):
     check.true("nothing left of the spine", reader.bare(picture, -1))
     white = picture.count(0, 0, VIEWPORT[0], spread.top, lambda c: min(c) >= 200)
     check.true("the title from content/book.xml is drawn above the book", white >= 150, f"{white} white pixels")
-    _, top, right, bottom = spread.slot(1)
-    check.true("the next button beside the right page",
-               picture.share(BUTTON, (right, top, VIEWPORT[0], bottom)) > 0.01)
     for x, y in ((2, 2), (VIEWPORT[0] - 3, VIEWPORT[1] // 2), (2, VIEWPORT[1] // 2)):
         check.true(f"the movie's background at ({x}, {y})", near(picture.at(x, y), BACKGROUND), str(picture.at(x, y)))
     return picture
@@ -260,6 +258,46 @@ def zoom(reader):
     browser.key("-", 189, "Minus")
     reader.showing("the back cover as before after the - key", LAST_PAGE, None)
     return picture
+
+
+def thumbnail(reader):
+    """A click on page 9's thumbnail (a colour no other page of the book
+    comes near), in the row under the book."""
+    picture = reader.look()
+    width, height = VIEWPORT
+    box = picture.box(reader.colours[9], (0, above_strip(width, height)[3], width, height))
+    if not reader.check.true("page 9's thumbnail under the book", box is not None):
+        return None
+    reader.browser.click((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+    return reader.showing("pages 8 and 9 after a click on page 9's thumbnail", 8, 9)
+
+
+def arrows(reader):
+    """The round buttons beside the book: next, then previous."""
+    _, top, right, bottom = reader.spread.slot(1)
+    left = reader.spread.slot(-1)[0]
+    for what, area, pages in (("next", (right, top, VIEWPORT[0], bottom), (10, 11)),
+                              ("previous", (0, top, left, bottom), (8, 9))):
+        box = reader.look().box(BUTTON, area)
+        if not reader.check.true(f"the {what} button beside the book", box is not None):
+            return None
+        reader.browser.click((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        if not reader.showing(f"pages {pages[0]} and {pages[1]} after a click on {what}", *pages):
+            return None
+    return reader.picture
+
+
+# The keys of the book besides Right and End, in turn from pages 8 and 9.
+KEYS = [("Home", 36, None, 1), ("PageDown", 34, 2, 3), ("PageDown", 34, 4, 5), ("ArrowLeft", 37, 2, 3),
+        ("PageUp", 33, None, 1), ("End", 35, LAST_PAGE, None)]
+
+
+def keys(reader):
+    for name, code, left, right in KEYS:
+        reader.browser.key(name, code)
+        if not reader.showing(f"pages {left} and {right} after the {name} key", left, right):
+            return None
+    return reader.picture
 
 
 def reload(reader):
