@@ -35,7 +35,7 @@ class SpreadView extends Sprite {
     public static var ZOOMS = [1.0, 2.0, 3.0, 4.0];
     static inline var EDGE = 0.2;           // of a page's width, where a press grabs it
     static inline var SLOP = 5;             // pixels a click may move
-    static inline var DOUBLE_CLICK = 400;   // ms between the presses of a double click
+    static inline var DOUBLE_CLICK = 500;   // ms between the presses of a double click (the Windows default)
     static inline var TURN_FRAMES = 12;
     static inline var BACK_FRAMES = 8;
 
