@@ -193,7 +193,7 @@ TEST(WebPlayerPage, ScriptPlaysTheBooksMovieFromTheBooksFolder) {
     for (const char* needed :
          {"new URL(\"../\", document.baseURI)", "book + \"main.swf\"", "scale: \"showAll\"",
           "unmuteOverlay: \"hidden\"", "publicPath: here", "letterbox: \"off\"", "base: book",
-          "allowScriptAccess: false", "allowFullscreen: false"})
+          "allowScriptAccess: false", "allowFullscreen: true"})
         EXPECT_NE(std::string::npos, script.find(needed)) << needed;
 }
 

@@ -52,7 +52,7 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
         quality: "high",
         menu: true,
         contextMenu: "on",
-        allowFullscreen: false,
+        allowFullscreen: true,     // on the reader's click, as a movie's full-screen button asks
         allowScriptAccess: false,
         base: book                 // relative paths in the movie name files of the book
     };

@@ -1,7 +1,8 @@
 """The runs the web player scenarios share: the sample book published with
 the web player, the test prefix's browser setting (a script that records the
 address instead of opening it), the page fetched over HTTP, the movie played
-in headless Chromium and judged by its pixels, and the notice in the window."""
+in headless Chromium (reading.py reads the book there), and the notice in
+the window."""
 import re
 import socket
 import subprocess
@@ -14,7 +15,7 @@ from harness import books, screen
 from harness.chromium import Chromium
 from harness.picture import Picture, near
 
-from . import flows
+from . import flows, reading
 
 BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"
 RECORDER = Path(__file__).resolve().parent.parent / "harness" / "record-url"
@@ -26,26 +27,13 @@ NO_PLAYER_LINE = "This book needs the Flash Player, which is not installed on th
 EMPTY_HOST = (255, 255, 255)         # the host without a control: the window colour
 TITLE = "Quirebook sample book"
 
-# The sample book's movie (samples/movie) on its 800 x 600 stage: where
-# things stand, in stage pixels.
+# The stage of a movie without its book (a projector's movie alone), scaled
+# to show all: where a stage point lands in the window.
 STAGE = (800, 600)
-BACKGROUND = (0x3A, 0x6E, 0xA5)
-BUTTON = (0xE8, 0xA3, 0x17)
-STAGE_POINTS = [
-    ((20, 20), BACKGROUND, "background"),
-    ((80, 244), BUTTON, "previous button"),
-    ((720, 244), BUTTON, "next button"),
-]
-NEXT = (720, 268)                    # the next button's centre
-PAGE = (200, 110, 400, 300)          # left, top, width and height of the page on show
-PAPER = (310, 90)                    # a point of every page image with nothing but paper
-PAPER_LEFT = (90, 270)               # another, in the left half: a turn folds from the right
-PAGE_CORNER = (590, 400)             # the lower right corner of the page, where a drag starts
-DRAG_TO = (250, 400)
-TITLE_BAND = (100, 24, 700, 58)      # where the book's title stands
-TURN_TIMEOUT = 20                    # s, guards against a page that never turns
-VIEWPORT = (1280, 720)               # wider than the stage: margins left and right
-LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
+BACKGROUND = reading.BACKGROUND
+TURN_TIMEOUT = 20                    # s, guards against a stage that never draws
+VIEWPORT = reading.VIEWPORT          # wider than the stage: margins left and right
+LOAD_TIMEOUT = reading.LOAD_TIMEOUT
 
 
 # --- the book and the prefix --------------------------------------------------
@@ -53,17 +41,18 @@ LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
 _published = {}
 
 
-def web_book(ctx, check):
-    """samples/book published with the web player, once per run; None when
-    the emulator is not installed."""
-    exe = ctx.book("WebSample.exe")
+def web_book(ctx, check, source=None, name="WebSample"):
+    """The book folder source (default samples/book) published with the web
+    player as name.exe, once per run; None when the emulator is not
+    installed."""
+    exe = ctx.book(name + ".exe")
     if exe not in _published:
         emulator = ctx.build / EMULATOR
         if not check.true("web emulator installed", (emulator / "ruffle.js").exists(),
                           f"{emulator} (./dev installs it)"):
             return None
         r = subprocess.run([str(ctx.qbpublish), f"--web-player={emulator}", "--title", TITLE,
-                            str(ctx.player), str(ctx.root / "samples" / "book"), str(exe)],
+                            str(ctx.player), str(source or ctx.root / "samples" / "book"), str(exe)],
                            capture_output=True, timeout=120)
         if not check.eq("qbpublish --web-player exit code", r.returncode, 0):
             check.fail(r.stderr.decode(errors="replace"))
@@ -162,10 +151,6 @@ def check_served(check, url, payload):
 
 # --- the browser ----------------------------------------------------------------
 
-LOADED = ("(() => { const p = document.getElementById('book');"
-          " return !!(p && p.ruffle && p.ruffle().readyState === 2 && p.ruffle().metadata); })()")
-
-
 def stage_to_page(point):
     """Where a stage point lands when the stage is scaled to fit the
     viewport with its proportions kept and centred."""
@@ -175,68 +160,16 @@ def stage_to_page(point):
     return left + point[0] * scale, top + point[1] * scale
 
 
-def page_colour(payload, n):
-    """The paper colour of page n's image, read from the published book."""
-    png = books.stored_members(payload)[f"content\\pages\\page{n:02d}.png"][0]
-    return Picture(png).at(*PAPER)
-
-
-def play_in_chromium(check, url, payload, shots=()):
-    """Loads the page in a browser as a reader's runs (default autoplay
-    policy, software graphics, nothing dismissed) and reads the book: page 1
-    shows, the first click on "next" turns to page 2, the Right key to page
-    3, a drag of the page's corner to page 4. Saves the screenshots of pages
-    1, 2, ... in the files shots names. Gives the pictures of the pages seen."""
-    colours = [page_colour(payload, n) for n in range(1, 5)]
-    check.true("the pages' colours tell them apart",
-               all(not near(a, b) for i, a in enumerate(colours) for b in colours[i + 1:]), str(colours))
-    seen = []
-    with Chromium() as browser:
-        browser.call("Emulation.setDeviceMetricsOverride",
-                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
-        error = browser.navigate(url)
-        if not check.eq("page load error", error, ""):
-            return seen
-        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
-                          "console: " + " | ".join(browser.console[-5:])):
-            return seen
-        check.eq("page title in the browser", browser.evaluate("document.title"), TITLE)
-        metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
-        check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE[0])
-        steps = [("page 1 at the start", None),
-                 ("page 2 after the first click on next", lambda: browser.click(*stage_to_page(NEXT))),
-                 ("page 3 after the Right key", lambda: browser.key("ArrowRight", 39)),
-                 ("page 4 after a drag of the page corner",
-                  lambda: browser.drag(stage_to_page(PAGE_CORNER), stage_to_page(DRAG_TO)))]
-        for (what, act), colour in zip(steps, colours):
-            if act:
-                act()
-            picture = showing(browser, colour)
-            if not check.true(what, picture is not None,
-                              f"paper colour {page_paper(last_picture(browser))}, want {colour}"):
-                break
-            seen.append(picture)
-            if len(seen) <= len(shots):
-                Path(shots[len(seen) - 1]).parent.mkdir(parents=True, exist_ok=True)
-                Path(shots[len(seen) - 1]).write_bytes(picture.png)
-        browser.pump()
-        requests = list(browser.requests)
-    if seen:
-        check_drawing(check, seen[0])
-    check_requests(check, url, requests)
-    return seen
-
-
 def movie_shows(check, url, shot):
     """Loads the page and judges the stage of a movie that loads nothing
     (no pages, no title): the emulator read it, and its background fills the
-    stage and, scaled to show all, the margins beside it."""
+    window (the stage, and the margins beside a stage scaled to show all)."""
     with Chromium() as browser:
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
         if not check.eq("page load error", browser.navigate(url), ""):
             return
-        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
+        if not check.true("movie loaded in the emulator", browser.wait_for(reading.LOADED, LOAD_TIMEOUT),
                           "console: " + " | ".join(browser.console[-5:])):
             return
         metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
@@ -253,57 +186,8 @@ def movie_shows(check, url, shot):
         check.true(f"the movie's background at ({x}, {y})", near(got, BACKGROUND), f"got {got}")
 
 
-def page_paper(picture, point=PAPER):
-    x, y = stage_to_page((PAGE[0] + point[0], PAGE[1] + point[1]))
-    return picture.at(x, y)
-
-
 def last_picture(browser):
     return Picture(browser.screenshot())
-
-
-def showing(browser, colour):
-    """A screenshot once the page of this paper colour is on show (a turn
-    takes a few frames); None when it never comes."""
-    deadline = time.monotonic() + TURN_TIMEOUT
-    while time.monotonic() < deadline:
-        picture = Picture(browser.screenshot())
-        # Both halves: the page is on show once its turn is over.
-        if near(page_paper(picture), colour) and near(page_paper(picture, PAPER_LEFT), colour):
-            return picture
-        time.sleep(0.1)
-    return None
-
-
-def check_drawing(check, picture):
-    check.eq("screenshot size", (picture.width, picture.height), VIEWPORT)
-    for point, colour, what in STAGE_POINTS:
-        x, y = stage_to_page(point)
-        got = picture.at(x, y)
-        check.true(f"{what} at stage {point}", near(got, colour), f"got {got}, want {colour}")
-    # ShowAll: the margins beside the stage carry the movie's background.
-    for x in (2, VIEWPORT[0] - 3):
-        got = picture.at(x, VIEWPORT[1] // 2)
-        check.true(f"margin at x={x}", near(got, BACKGROUND), f"got {got}")
-    left, top = stage_to_page(TITLE_BAND[:2])
-    right, bottom = stage_to_page(TITLE_BAND[2:])
-    white = picture.count(left, top, right, bottom, lambda c: min(c) >= 200)
-    check.true("the title from content/book.xml is drawn (white pixels in its band)", white >= 150,
-               f"{white} white pixels")
-
-
-def check_requests(check, url, requests):
-    """The movie fetched its page list, pages and thumbnails from the book's
-    folder, and nothing left 127.0.0.1."""
-    book = url.replace("quirebook-web/index.html", "")
-    wanted = ["content/book.xml", "content/pages/page01.png", "content/pages/page02.png",
-              "content/pages/page03.png", "content/thumbs/thumb01.png"]
-    for name in wanted:
-        check.true(f"the movie fetched {name}", book + name in requests, f"{len(requests)} requests")
-    outside = [r for r in requests if not r.startswith("http://127.0.0.1:") and not r.startswith(("data:", "blob:"))]
-    check.eq("requests that left 127.0.0.1", outside, [])
-    counts = {name: requests.count(book + name) for name in wanted[:2]}
-    check.note("fetches: " + ", ".join(f"{n} x{c}" for n, c in counts.items()) + f"; {len(requests)} requests in all")
 
 
 # --- the window -----------------------------------------------------------------

@@ -2,13 +2,18 @@
 Flash control where there is one; without one the player serves its working
 folder on 127.0.0.1 and hands the page to the browser, which the prefix's
 browser setting turns into a line in a file. Headless Chromium then loads
-that address and the emulator plays the sample book, whose pages it turns.
+that address and the emulator plays the sample book, read as a reader reads
+it (reading.py).
 A book without the web player shows the line that says why nothing plays. The first scenario still has the
 control; the others remove its registration, as no_flash does after them."""
+import shutil
+import struct
+import zlib
+
 from harness import expect
 from harness.player import Player
 
-from . import flows, scenario, web_flows
+from . import flows, reading, scenario, web_flows
 
 
 @scenario("web player book with a Flash control: plays in the control, no browser, no notice")
@@ -51,7 +56,7 @@ def web_fallback(ctx, check):
         button = web_flows.check_notice(check, ctx, state)
         if web_flows.URL_PATTERN.match(url):
             web_flows.check_served(check, url, book.payload)
-            web_flows.play_in_chromium(check, url, book.payload)
+            reading.read_in_chromium(check, url, book.payload)
         if button:
             web_flows.click(ctx, button["rect"])
             again = player.wait_until(lambda: len(web_flows.urls(log)) >= 2, 30)
@@ -70,6 +75,33 @@ def web_fallback(ctx, check):
     if url:
         check.eq("answer to the page after closing", web_flows.fetch(url)[0], None)
     check.true("working folder removed on close", not ctx.work_folder().exists(), str(ctx.temp_listing()))
+
+
+def plain_png(width, height, colour):
+    """A PNG picture of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = (b"\0" + bytes(colour) * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+@scenario("no Flash control, a book whose pages differ in size: each image fitted into its page, proportions kept")
+def mixed_page_sizes(ctx, check):
+    ctx.set_flash(False)
+    source = ctx.scratch("mixed-pages") / "book"
+    shutil.copytree(ctx.root / "samples" / "book", source)
+    for n, (size, colour) in reading.MIXED_PAGES.items():
+        (source / "content" / "pages" / f"page{n:02d}.png").write_bytes(plain_png(*size, colour))
+    book = web_flows.web_book(ctx, check, source, "MixedPages")
+    if not book:
+        return
+    log = web_flows.record_browser(ctx, "mixed-pages")
+    player = Player(ctx, book.exe_win, ctx.mock_log("mixed-pages"), env={"QB_BROWSER_LOG": str(log)})
+    if check.true("an address handed to the browser",
+                  player.wait_until(lambda: web_flows.urls(log), flows.PLAY_TIMEOUT), flows.describe(player)):
+        reading.fitted_in_chromium(check, web_flows.urls(log)[0], book.payload)
+    flows.close_and_finish(ctx, check, player)
 
 
 @scenario("no Flash control, book without the web player: no browser, the line that says why")
