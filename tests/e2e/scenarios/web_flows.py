@@ -34,6 +34,7 @@ BACKGROUND = reading.BACKGROUND
 TURN_TIMEOUT = 20                    # s, guards against a stage that never draws
 VIEWPORT = reading.VIEWPORT          # wider than the stage: margins left and right
 LOAD_TIMEOUT = reading.LOAD_TIMEOUT
+LOADED = reading.LOADED              # the emulator has loaded the movie
 
 
 # --- the book and the prefix --------------------------------------------------
