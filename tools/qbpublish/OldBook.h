@@ -27,6 +27,9 @@ public:
 
     Kind GetKind() const { return FKind; }
     const std::vector<BookFile>& Files() const { return FFiles; }
+    // The copy of a book's payload, which holds the data of its members (a
+    // projector: empty); it lives as long as the object.
+    std::string PayloadPath() const { return FPayload ? FPayload->Path() : ""; }
     // Leaves out the members under quirebook-web/; gives how many there were.
     size_t DropWebPlayer();
 

@@ -8,6 +8,7 @@
 #include "PublishError.h"
 #include "Publisher.h"
 #include "Republish.h"
+#include "Site.h"
 #include "WebPlayer.h"
 
 #include "base/Console.h"
@@ -121,6 +122,35 @@ int RunFrom(const Options& o) {
     return converted == o.from.size() ? 0 : 1;
 }
 
+// qbpublish --site DIR with BOOKDIR, --pages PAGES or --from OLD.exe.
+int RunSite(const Options& o) {
+    SiteRequest r;
+    r.dir = o.siteDir;
+    r.emulatorDir = EmulatorFolderFor(o.webPlayerDir);
+    std::unique_ptr<TPagesBook> pages;
+    std::unique_ptr<TOldBook> old;
+    if (!o.pagesDir.empty()) {
+        pages = PagesBookOf(o);
+        r.files = pages->Files();
+        r.title = TitleOf(o);
+    } else if (!o.from.empty()) {
+        old = std::make_unique<TOldBook>(o.from[0], "", Warn);
+        if (size_t dropped = old->DropWebPlayer())
+            Warn("the old " + std::string(kWebPlayerFolder) + " (" + std::to_string(dropped) +
+                 " files) is replaced by the current web player");
+        r.files = old->Files();
+        r.payload = old->PayloadPath();
+        r.title = o.title.empty() ? OldBookTitle(o.from[0]) : o.title;
+    } else {
+        r.files = CollectBook(o.bookDir, Warn);
+        r.title = TitleOf(o);
+    }
+    SiteResult result = WriteSite(r);
+    std::printf("%s: a web site of %zu files, %lld bytes; index.html opens the book\n",
+                o.siteDir.c_str(), result.fileCount, static_cast<long long>(result.bytes));
+    return 0;
+}
+
 int Run(const Options& o) {
     switch (o.command) {
     case Options::cmdVersion:
@@ -137,7 +167,7 @@ int Run(const Options& o) {
     case Options::cmdFrom:
         return RunFrom(o);
     case Options::cmdSite:
-        throw EPublishError("--site is not finished in this build");
+        return RunSite(o);
     }
     return 2;
 }
