@@ -14,6 +14,7 @@
 #include "base/Console.h"
 #include "base/Exception.h"
 #include "base/Version.h"
+#include "unzip/ShownName.h"
 
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,22 @@ namespace {
 void Warn(const std::string& message) {
     std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
 }
+
+// A progress line on a terminal, rewritten in place and wiped before every other line.
+void Progress(size_t index, size_t count, const std::string& old) {
+    if (StandardErrorIsTerminal())
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, ShownText(old).c_str());
+}
+
+void EndProgress() {
+    if (StandardErrorIsTerminal())
+        std::fputs("\r\033[K", stderr);
+}
+
+// Wipes the progress line however the work ends.
+struct ProgressLine {
+    ~ProgressLine() { EndProgress(); }
+};
 
 std::string TitleOf(const Options& o) {
     if (!o.title.empty())
@@ -38,7 +55,12 @@ std::unique_ptr<TPagesBook> PagesBookOf(const Options& o) {
     r.pagesDir = o.pagesDir;
     r.title = TitleOf(o);
     r.movie = BuiltInMovie();
-    r.warn = Warn;
+    r.warn = [](const std::string& m) {
+        EndProgress();
+        Warn(m);
+    };
+    r.progress = Progress;
+    ProgressLine line;
     return std::make_unique<TPagesBook>(r);
 }
 
@@ -82,17 +104,6 @@ RepublishRequest FromRequest(const Options& o) {
     r.title = o.title;
     r.warn = Warn;
     return r;
-}
-
-// A progress line on a terminal, rewritten in place and wiped before every other line.
-void Progress(size_t index, size_t count, const std::string& old) {
-    if (StandardErrorIsTerminal())
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, old.c_str());
-}
-
-void EndProgress() {
-    if (StandardErrorIsTerminal())
-        std::fputs("\r\033[K", stderr);
 }
 
 int RunFrom(const Options& o) {
