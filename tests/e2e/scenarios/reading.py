@@ -4,6 +4,7 @@ autoplay policy, software graphics, nothing dismissed), and the built-in
 movie read as a flipbook is read. Every judgement comes from the
 screenshots: where a page stands is found by its paper colour, read from
 the published book's own page images."""
+import re
 import time
 from pathlib import Path
 
@@ -32,10 +33,17 @@ LOADED = ("(() => { const p = document.getElementById('book');"
 FULL_SCREEN = "!!document.fullscreenElement && document.fullscreenElement.id === 'book'"
 
 
-def page_colour(payload, n):
-    """The paper colour of page n's image, read from the published book."""
-    png = books.stored_members(payload)[f"content\\pages\\page{n:02d}.png"][0]
+def page_colour(members, n):
+    """The paper colour of page n's image, read from the book's files (what
+    books.stored_members gives of a published book)."""
+    png = members[f"content\\pages\\page{n:02d}.png"][0]
     return Picture(png).at(*PAPER_POINTS[0])
+
+
+def page_numbers(members):
+    """The numbers of the page images the book carries."""
+    found = (re.fullmatch(r"content\\pages\\page(\d+)\.png", name) for name in members)
+    return sorted(int(m.group(1)) for m in found if m)
 
 
 class Spread:
@@ -65,9 +73,9 @@ class Spread:
 
 
 class Reader:
-    def __init__(self, check, browser, payload):
+    def __init__(self, check, browser, members):
         self.check, self.browser = check, browser
-        self.colours = {n: page_colour(payload, n) for n in list(range(1, 12)) + [LAST_PAGE]}
+        self.colours = {n: page_colour(members, n) for n in page_numbers(members)}
         self.spread = None
         self.picture = None
 
@@ -106,8 +114,9 @@ class Reader:
         return picture
 
 
-def open_book(check, browser, url, payload):
-    """Loads the page; the reader, or None when the movie did not load."""
+def open_book(check, browser, url, payload, members=None):
+    """Loads the page; the reader, or None when the movie did not load. The
+    book's files are the published payload's, or members."""
     browser.resize(*VIEWPORT)
     if not check.eq("page load error", browser.navigate(url), ""):
         return None
@@ -116,7 +125,7 @@ def open_book(check, browser, url, payload):
         return None
     metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
     check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE_WIDTH)
-    return Reader(check, browser, payload)
+    return Reader(check, browser, members if members is not None else books.stored_members(payload))
 
 
 def fitted_in_chromium(check, url, payload):
@@ -333,15 +342,30 @@ def narrow(reader):
     return picture
 
 
-def check_requests(check, url, requests):
+def glance_in_chromium(check, url, members, book, origin, shot=None):
+    """Opens a book that is no payload (a web site: its files as members, the
+    address of its folder as book): the cover, then pages 2 and 3 after a
+    click on its edge, and no request left origin. Saves the spread in shot."""
+    with Chromium() as browser:
+        reader = open_book(check, browser, url, None, members)
+        picture = reader and cover(reader) and edge_click(reader)
+        if shot and picture is not None:
+            Path(shot).parent.mkdir(parents=True, exist_ok=True)
+            Path(shot).write_bytes(picture.png)
+        browser.pump()
+        requests = list(browser.requests)
+    check_requests(check, url, requests, book, origin)
+
+
+def check_requests(check, url, requests, book=None, origin="http://127.0.0.1:"):
     """The movie fetched its page list, pages and thumbnails from the book's
-    folder, and nothing left 127.0.0.1."""
-    book = url.replace("quirebook-web/index.html", "")
+    folder (by default the player's), and nothing left 127.0.0.1 (or the origin given)."""
+    book = book or url.replace("quirebook-web/index.html", "")
     wanted = ["content/book.xml", "content/pages/page01.png", "content/pages/page02.png",
               "content/pages/page03.png", "content/thumbs/thumb01.png"]
     for name in wanted:
         check.true(f"the movie fetched {name}", book + name in requests, f"{len(requests)} requests")
-    outside = [r for r in requests if not r.startswith("http://127.0.0.1:") and not r.startswith(("data:", "blob:"))]
-    check.eq("requests that left 127.0.0.1", outside, [])
+    outside = [r for r in requests if not r.startswith(origin) and not r.startswith(("data:", "blob:"))]
+    check.eq(f"requests that left {origin}", outside, [])
     counts = {name: requests.count(book + name) for name in wanted[:2]}
     check.note("fetches: " + ", ".join(f"{n} x{c}" for n, c in counts.items()) + f"; {len(requests)} requests in all")
