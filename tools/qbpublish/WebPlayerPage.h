@@ -13,7 +13,9 @@ std::string WebPlayerPage(const std::string& title);
 
 // The script: the emulator's settings match the stored settings of the Flash
 // control the player hosts (Scale "ShowAll" with the margins in the movie's
-// own background colour, high quality, menu on, no full screen).
+// own background colour, high quality, menu on, no full screen). Once the
+// player's window has been closed, the page says so over the book (only where
+// the player itself served it, never on a web host).
 std::string WebPlayerScript();
 
 // Text as HTML character data or an attribute value: & < > " ' escaped,

@@ -68,6 +68,7 @@ class Chromium:
         self._next_id = 0
         self.console = []       # console messages and exceptions of the page
         self.requests = []      # the address of every request the page made, in order
+        self.sent = []          # the same with the method: (method, address)
         self.session = ""
         try:
             self.session = self._attach()
@@ -122,6 +123,7 @@ class Chromium:
             self.console.append("exception: " + params["exceptionDetails"].get("text", ""))
         elif method == "Network.requestWillBeSent":
             self.requests.append(params["request"]["url"])
+            self.sent.append((params["request"]["method"], params["request"]["url"]))
 
     def _attach(self):
         targets = self.call("Target.getTargets", session="", timeout=START_TIMEOUT)["targetInfos"]
