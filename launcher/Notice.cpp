@@ -85,8 +85,9 @@ TTextSize MeasureText(HWND wnd, HFONT font, const std::string& text, int wrapWid
     DrawTextW(dc, wide.c_str(), int(wide.size()), &r, format);
     SelectObject(dc, old);
     ReleaseDC(wnd, dc);
-    // A pixel to spare on each side, so that rounding in the control never clips.
-    return TTextSize{r.right - r.left + 2, r.bottom - r.top};
+    // A pixel to spare on each side, so that rounding in the control never
+    // clips, and below the descenders, which reach the cell's last row.
+    return TTextSize{r.right - r.left + 2, r.bottom - r.top + 2};
 }
 
 void Place(HWND wnd, const TNoticeRect& r) {

@@ -13,8 +13,11 @@ constexpr int kRowGap = 8;         // between the boxes of a row, and between tw
 constexpr int kButtonPadding = 24; // around a button's text
 constexpr int kMinButtonWidth = 96;
 constexpr int kMinButtonHeight = 25;
-constexpr int kBoxPadding = 10; // around the text of the address box, borders included
-constexpr int kBoxVerticalPadding = 10;
+constexpr int kBoxPadding = 10;         // around the text of the address box, borders included
+constexpr int kBoxVerticalPadding = 10; // around the text of a button
+// Around the text of the address box, whose text stands at the top of its
+// box: the box is less tall than the buttons and centred beside them.
+constexpr int kAddressVerticalPadding = 8;
 
 struct TRow {
     std::vector<int> widths; // of its boxes, from the left
@@ -64,11 +67,12 @@ TNoticePlaces PlaceNotice(const TNoticeContent& content, int width, int height, 
             std::max(label.Width + scaled(kButtonPadding), scaled(kMinButtonWidth)));
         boxHeight = std::max(boxHeight, label.Height + scaled(kBoxVerticalPadding));
     }
-    int addressWidth = 0;
+    int addressWidth = 0, addressHeight = 0;
     if (!content.Address.empty()) {
         TTextSize text = measure(content.Address, 0);
         addressWidth = text.Width + scaled(kBoxPadding);
-        boxHeight = std::max(boxHeight, text.Height + scaled(kBoxVerticalPadding));
+        addressHeight = text.Height + scaled(kAddressVerticalPadding);
+        boxHeight = std::max(boxHeight, addressHeight);
     }
 
     // One row when the address and the buttons fit beside each other, else two.
@@ -109,8 +113,11 @@ TNoticePlaces PlaceNotice(const TNoticeContent& content, int width, int height, 
         top += rows[i].height;
     }
     size_t first = 0;
-    if (addressWidth)
+    if (addressWidth) {
         places.Address = boxes[first++];
+        places.Address.Top += (places.Address.Height - addressHeight) / 2;
+        places.Address.Height = addressHeight;
+    }
     places.Buttons.assign(boxes.begin() + long(first), boxes.end());
     return places;
 }

@@ -5,7 +5,8 @@ and tells what happened. Then the same book published with the web player
 runs without any control: the player serves it on 127.0.0.1 and hands the
 page to the browser setting of the demo's prefix, which records it; headless
 Chromium (default autoplay policy) plays that page and turns the book's
-pages; the window and pages 1 and 2 are saved beside the first screenshot.
+pages; the window with its notice (notice.png) and pages 1 and 2 are saved
+beside the first screenshot.
 
     tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
 """
@@ -110,7 +111,12 @@ def run_web(ctx, window_shot, page_shots):
     flows.settle(player)
     screen.screenshot(ctx.wine.display.name, window_shot)
     say(f"  the player serves its working folder and opened {url}")
-    say(f"  its window shows \"{web_flows.NOTICE_LINE}\" and \"{web_flows.NOTICE_BUTTON}\": {window_shot}")
+    state = player.state()
+    address = [c["title"] for c in web_flows.children(state, "Edit")]
+    say(f"  its window (the notice): {' / '.join(web_flows.NOTICE_LINES)}")
+    say(f"    the address to select or copy: {address[0] if address else '(none shown)'}; buttons: "
+        f"{', '.join(web_flows.NOTICE_BUTTONS)}")
+    say(f"    picture: {window_shot}")
     seen = web_flows.play_in_chromium(check, url, book.payload, page_shots)
     say(f"  headless Chromium played the page and turned {max(len(seen) - 1, 0)} pages "
         "(a click on next, the Right key, a drag of the page corner)")
@@ -145,7 +151,7 @@ def main():
     try:
         ctx.start()
         ok = run(ctx, build / "demo" / "window.png")
-        ok = run_web(ctx, build / "demo" / "window-web.png",
+        ok = run_web(ctx, build / "demo" / "notice.png",
                      [build / "demo" / "web-page1.png", build / "demo" / "web-page2.png"]) and ok
     finally:
         ctx.clean_temp()

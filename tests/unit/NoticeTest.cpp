@@ -170,7 +170,9 @@ TEST(NoticeLayout, EveryPartFitsAndTheWholeIsCentred) {
         TNoticePlaces p = Place(kWebNotice, c.width, c.height, c.dpi);
         ExpectSound(kWebNotice, p, c.width, c.height, c.dpi);
         // A wide window: the address and the buttons on one row, in order.
-        EXPECT_EQ(p.Address.Top, p.Buttons[0].Top);
+        EXPECT_LE(
+            std::abs(p.Address.Top + p.Address.Bottom() - p.Buttons[0].Top - p.Buttons[0].Bottom()),
+            1);
         EXPECT_LE(p.Address.Right(), p.Buttons[0].Left);
         EXPECT_LE(p.Buttons[0].Right(), p.Buttons[1].Left);
         EXPECT_GE(p.Address.Width, FakeMeasure(c.dpi, kWebNotice.Address, 0).Width);
