@@ -195,7 +195,7 @@ void TNotice::UpdateFont() {
 void TNotice::CopyAddress() {
     std::wstring text = Wide(FContent.Address);
     if (!OpenClipboard(Handle()))
-        throw EOutOfResources("The clipboard is in use by another program");
+        throw EClipboardError("The clipboard is in use by another program");
     EmptyClipboard();
     size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
@@ -209,7 +209,7 @@ void TNotice::CopyAddress() {
         GlobalFree(memory);
     CloseClipboard();
     if (!done)
-        throw EOutOfResources("The address could not be put on the clipboard");
+        throw EClipboardError("The address could not be put on the clipboard");
     if (FAddressWnd)
         SendMessageW(FAddressWnd, EM_SETSEL, 0, -1);
 }

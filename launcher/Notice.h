@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+QB_DECLARE_EXCEPTION(EClipboardError, Exception)
+
 class TNotice : public TWinControl {
 public:
     struct TButton {
@@ -32,7 +34,7 @@ public:
     void SetLines(std::vector<std::string> Lines);
     const std::vector<std::string>& Lines() const { return FContent.Lines; }
     // Puts the address on the clipboard as text and selects it in its box;
-    // raises EOutOfResources when the clipboard cannot be had.
+    // raises EClipboardError when the clipboard cannot be had.
     void CopyAddress();
     // Gives the keyboard focus to the last button (its space bar presses
     // it); False when the notice has none.

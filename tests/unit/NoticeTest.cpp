@@ -422,6 +422,31 @@ TEST(TNotice, EachButtonRunsItsOwnActionOncePerPress) {
     EXPECT_EQ((std::vector<int>{1, 2}), pressed);
 }
 
+// A form whose DPI changed tells the windows inside it, which lay themselves
+// out anew (Windows 8.1 tells only the form).
+TEST(TNotice, LaysItselfOutAgainWhenTheFormsDpiChanges) {
+    PanelFixture f;
+    auto notice = MakeNotice(kKinds[0]);
+    notice->SetParent(f.panel);
+    notice->HandleNeeded();
+    HWND button = ChildOfClass(notice->Handle(), "button", "Open it again");
+    ASSERT_NE(nullptr, button);
+    RECT placed, moved;
+    GetWindowRect(button, &placed);
+    MoveWindow(button, 0, 0, 10, 10, FALSE);
+    GetWindowRect(button, &moved);
+    ASSERT_FALSE(EqualRect(&placed, &moved));
+    RECT suggested = {0, 0, 500, 400};
+    SendMessageA(f.form.Handle(), kDpiChanged, MAKEWPARAM(96, 96),
+                 reinterpret_cast<LPARAM>(&suggested));
+    RECT again;
+    GetWindowRect(button, &again);
+    EXPECT_TRUE(EqualRect(&placed, &again));
+    RECT form;
+    GetWindowRect(f.form.Handle(), &form);
+    EXPECT_EQ(500, form.right - form.left) << "the form keeps its own size";
+}
+
 std::wstring ClipboardText() {
     std::wstring text;
     if (!OpenClipboard(nullptr))

@@ -20,7 +20,10 @@ from . import flows, scenario, web_flows
 LOG_PIXELS_KEY = r"HKCU\Control Panel\Desktop"
 RAISED_DPI = 144
 INK = 110               # a pixel darker than this (each channel) belongs to text
-WATCHED_FOR = 5         # s a page from a web server is watched for a claim
+# s a page from a web server is watched for a second question (the player's
+# page asks every 2 s), and for a claim once the server is gone
+WATCHED_FOR = 4.5
+WATCHED_GONE_FOR = 3
 
 
 def notice_parts(state):
@@ -108,7 +111,7 @@ def page_on_a_web_server(ctx, check):
             server.shutdown()
             server.server_close()
             stopped = True
-            time.sleep(WATCHED_FOR)
+            time.sleep(WATCHED_GONE_FOR)
             check.eq("questions once the server is gone", web_flows.questions(page, url), 1)
             check.eq("what the page says over the book", page.evaluate(web_flows.CLOSED_TEXT), None)
         finally:
