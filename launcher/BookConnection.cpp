@@ -41,6 +41,10 @@ void TBookConnection::Close() {
         return;
     FPhase = TPhase::Closed;
     error_code ignored;
+    // Cancelled first: Wine does not end a send that has waited on its peer
+    // for a while when the socket is only closed, and the server's thread
+    // would wait for it for ever.
+    FSocket.cancel(ignored);
     FSocket.close(ignored);
     FTimer.cancel(ignored);
     TEndHandler onEnd = std::move(FOnEnd);

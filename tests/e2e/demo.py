@@ -5,8 +5,9 @@ and tells what happened. Then the same book published with the web player
 runs without any control: the player serves it on 127.0.0.1 and hands the
 page to the browser setting of the demo's prefix, which records it; headless
 Chromium (default autoplay policy, software graphics) plays that page and
-reads the book as a reader does; the window, the cover, a spread, a page
-half turned and a zoomed page are saved beside the first screenshot.
+reads the book as a reader does; the window with its notice (notice.png),
+the cover, a spread, a page half turned and a zoomed page are saved beside
+the first screenshot.
 
     tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
 """
@@ -87,8 +88,8 @@ def run(ctx, shot):
 
 
 def run_web(ctx, window_shot, page_shots):
-    """page_shots: the step of the reading (reading.read_in_chromium) -> its screenshot."""
-    """The fallback: no control, the page in headless Chromium."""
+    """The fallback: no control, the page in headless Chromium. page_shots:
+    the step of the reading (reading.read_in_chromium) -> its screenshot."""
     say()
     say("The same book published with the web player (qbpublish --web-player), without any Flash control:")
     if not executable():
@@ -112,7 +113,12 @@ def run_web(ctx, window_shot, page_shots):
     flows.settle(player)
     screen.screenshot(ctx.wine.display.name, window_shot)
     say(f"  the player serves its working folder and opened {url}")
-    say(f"  its window shows \"{web_flows.NOTICE_LINE}\" and \"{web_flows.NOTICE_BUTTON}\": {window_shot}")
+    state = player.state()
+    address = [c["title"] for c in web_flows.children(state, "Edit")]
+    say(f"  its window (the notice): {' / '.join(web_flows.NOTICE_LINES)}")
+    say(f"    the address to select or copy: {address[0] if address else '(none shown)'}; buttons: "
+        f"{', '.join(web_flows.NOTICE_BUTTONS)}")
+    say(f"    picture: {window_shot}")
     done = reading.read_in_chromium(check, url, book.payload, page_shots)
     say(f"  headless Chromium read the book: {', '.join(step.replace('_', ' ') for step in done) or 'nothing'}")
     for step, shot in page_shots.items():
@@ -147,7 +153,7 @@ def main():
     try:
         ctx.start()
         ok = run(ctx, build / "demo" / "window.png")
-        ok = run_web(ctx, build / "demo" / "window-web.png",
+        ok = run_web(ctx, build / "demo" / "notice.png",
                      {step: build / "demo" / name for step, name in
                       (("cover", "web-cover.png"), ("edge_click", "web-spread.png"),
                        ("drag_half_way", "web-turning.png"), ("zoom", "web-zoom.png"))}) and ok

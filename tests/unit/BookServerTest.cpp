@@ -198,6 +198,8 @@ TEST_F(BookServerTest, ServesAFileWithItsHeaders) {
     EXPECT_EQ("close", r.Headers["connection"]);
     EXPECT_EQ("no-referrer", r.Headers["referrer-policy"]);
     EXPECT_EQ("same-origin", r.Headers["cross-origin-resource-policy"]);
+    // What tells the page that the player serves it (and a web host does not).
+    EXPECT_EQ("player", r.Headers["x-quirebook"]);
 }
 
 TEST_F(BookServerTest, SendsTheMediaTypeOfEachFile) {

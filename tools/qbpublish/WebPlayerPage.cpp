@@ -105,6 +105,96 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
 })();
 )js";
 
+// Tells the reader when the book's player has gone. The book's own player
+// marks its answers (X-Quirebook: player); while its window is open the page
+// asks it now and then, and as soon as the reader comes back to the tab,
+// whether it still serves the book. Once it answers no more (its window was
+// closed, which ends the book), the page says so over the book and how to
+// open it again, instead of failing silently. A page from anywhere else (a
+// web site, a folder) gets no such answer at its first question and is
+// never asked about again.
+const char kClosedWatch[] = R"js(
+(function () {
+    "use strict";
+    var EVERY = 2000;   // ms between two questions
+    var RETRY = 500;    // ms before a failed question is asked again
+    var page = location.href.split("#")[0];
+    var timer = null, misses = 0, closed = false;
+
+    function servedByPlayer() {
+        return fetch(page, { method: "HEAD", cache: "no-store", credentials: "omit" }).then(
+            function (r) { return r.headers.get("X-Quirebook") === "player"; },
+            function () { return false; });
+    }
+
+    function showClosed() {
+        closed = true;
+        var box = document.createElement("div");
+        box.id = "quirebook-closed";
+        box.setAttribute("role", "alert");
+        var s = box.style;
+        s.position = "fixed";
+        s.left = s.top = s.right = s.bottom = "0";
+        s.zIndex = "2147483647";
+        s.display = "flex";
+        s.flexDirection = "column";
+        s.alignItems = "center";
+        s.justifyContent = "center";
+        s.padding = "2em";
+        s.background = "rgba(0, 0, 0, 0.82)";
+        s.color = "#fff";
+        s.font = "20px/1.5 sans-serif";
+        s.textAlign = "center";
+        var title = document.createElement("h1");
+        title.textContent = "This book was closed.";
+        title.style.font = "bold 32px/1.3 sans-serif";
+        var text = document.createElement("p");
+        text.textContent = "Its window on your computer was closed, so this page cannot show any " +
+            "more of it. To read the book again, start the book's .exe file again.";
+        text.style.maxWidth = "36em";
+        box.appendChild(title);
+        box.appendChild(text);
+        document.body.appendChild(box);
+    }
+
+    function ask() {
+        timer = null;
+        servedByPlayer().then(function (open) {
+            if (closed)
+                return;
+            if (open) {
+                misses = 0;
+                later(EVERY);
+            } else if (++misses < 2) {
+                later(RETRY);   // one refused connection is not yet the end
+            } else {
+                showClosed();
+            }
+        });
+    }
+
+    function later(ms) {
+        if (!timer && !closed)
+            timer = setTimeout(ask, ms);
+    }
+
+    if (!window.fetch || !/^https?:$/.test(location.protocol))
+        return;
+    servedByPlayer().then(function (open) {
+        if (!open)
+            return;     // not the book's player: nothing to watch
+        later(EVERY);
+        document.addEventListener("visibilitychange", function () {
+            if (document.hidden || closed)
+                return;
+            clearTimeout(timer);
+            timer = null;
+            ask();
+        });
+    });
+})();
+)js";
+
 const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 // The length of the valid UTF-8 sequence starting at s[i], or 0. Overlong
@@ -174,5 +264,5 @@ std::string WebPlayerPage(const std::string& title, const std::string& scriptFol
 }
 
 std::string WebPlayerScript() {
-    return kScript;
+    return std::string(kScript) + kClosedWatch;
 }

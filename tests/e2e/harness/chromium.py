@@ -70,6 +70,7 @@ class Chromium:
         self.console = []       # console messages and exceptions of the page
         self.requests = []      # the address of every request the page made, in order
         self.responses = []     # (address, HTTP status) of every answer, in order
+        self.sent = []          # every request with its method: (method, address)
         self.session = ""
         try:
             self.session = self._attach()
@@ -124,6 +125,7 @@ class Chromium:
             self.console.append("exception: " + params["exceptionDetails"].get("text", ""))
         elif method == "Network.requestWillBeSent":
             self.requests.append(params["request"]["url"])
+            self.sent.append((params["request"]["method"], params["request"]["url"]))
         elif method == "Network.responseReceived":
             self.responses.append((params["response"]["url"], params["response"]["status"]))
 

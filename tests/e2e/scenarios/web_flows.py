@@ -18,14 +18,29 @@ from harness.picture import Picture, near
 from . import flows, reading
 
 BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"
+HTTP_HANDLER_KEY = r"HKCR\http\shell\open\command"
+WINE_HTTP_HANDLER = r'"C:\windows\system32\winebrowser.exe" "%1"'
+NO_HTTP_HANDLER = r'"C:\qbe2e\bin\no-such-browser.exe" "%1"'   # the shell's open call fails
 RECORDER = Path(__file__).resolve().parent.parent / "harness" / "record-url"
 EMULATOR = Path("web-player") / "node_modules" / "@ruffle-rs" / "ruffle"   # in the build folder
 URL_PATTERN = re.compile(r"^http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/quirebook-web/index\.html$")
-NOTICE_LINE = "This book is open in your web browser."
-NOTICE_BUTTON = "Open it again"
+TITLE = "Quirebook sample book"
+CLOSING_LINE = "Closing this window closes the book."
+
+
+def notice_lines(title, browser_started=True):
+    """What the notice says of the book of this title."""
+    if browser_started:
+        return [f"{title} is open in your web browser.", CLOSING_LINE]
+    return [f"No web browser could be started to open {title}.",
+            "To read it, open this address in your web browser by hand.", CLOSING_LINE]
+
+
+NOTICE_LINES = notice_lines(TITLE)
+NOTICE_BUTTONS = ["Copy address", "Open it again"]
 NO_PLAYER_LINE = "This book needs the Flash Player, which is not installed on this computer."
 EMPTY_HOST = (255, 255, 255)         # the host without a control: the window colour
-TITLE = "Quirebook sample book"
+ES_READONLY = 0x0800
 
 # The stage of a movie without its book (a projector's movie alone), scaled
 # to show all: where a stage point lands in the window.
@@ -64,9 +79,11 @@ def web_book(ctx, check, source=None, name="WebSample"):
 
 
 def record_browser(ctx, name):
-    """Points the prefix's browser at the recording script; gives the file
+    """Points the prefix's browser at the recording script (and the system's
+    handler for http at Wine's browser, as Wine sets it up); gives the file
     it will write (emptied now)."""
     ctx.wine.reg_add(BROWSER_KEY, "Browsers", str(RECORDER))
+    ctx.wine.reg_add(HTTP_HANDLER_KEY, None, WINE_HTTP_HANDLER)
     log = ctx.work / "logs" / f"browser-{name}.log"
     if log.exists():
         log.unlink()
@@ -191,6 +208,54 @@ def last_picture(browser):
     return Picture(browser.screenshot())
 
 
+# --- the page once the window is closed -------------------------------------------
+
+CLOSED_TEXT = ("(() => { const b = document.getElementById('quirebook-closed');"
+               " return b ? b.innerText : null; })()")
+CLOSED_COVERS = ("(() => { const r = document.getElementById('quirebook-closed').getBoundingClientRect();"
+                 " return [r.left, r.top, r.width, r.height]; })()")
+CLOSED_WORDS = ["This book was closed.", "start the book's .exe file again"]
+WATCH_TIMEOUT = 20      # s, guards against a page that never asks its server
+CLOSED_TIMEOUT = 20     # s, guards against a page that never notices
+
+
+def questions(browser, url):
+    """How often the page asked its server whether it still serves it."""
+    browser.pump()
+    return sum(1 for method, address in browser.sent if method == "HEAD" and address == url)
+
+
+def open_page(url):
+    """A browser on the page, once its script has asked the server the first
+    time; the caller closes it."""
+    browser = Chromium()
+    try:
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
+        error = browser.navigate(url)
+        deadline = time.monotonic() + WATCH_TIMEOUT
+        while not error and not questions(browser, url) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return browser, error
+    except Exception:
+        browser.close()
+        raise
+
+
+def check_closed_page(check, browser, shot):
+    """The page says over the book that it was closed and how to open it again."""
+    shown = browser.wait_for(CLOSED_TEXT + " !== null", CLOSED_TIMEOUT)
+    if not check.true("the open page says that the book was closed", shown,
+                      "console: " + " | ".join(browser.console[-5:])):
+        return
+    text = browser.evaluate(CLOSED_TEXT) or ""
+    for words in CLOSED_WORDS:
+        check.true(f"it says {words!r}", words in text, text)
+    check.eq("it covers the page", browser.evaluate(CLOSED_COVERS), [0, 0, VIEWPORT[0], VIEWPORT[1]])
+    Path(shot).parent.mkdir(parents=True, exist_ok=True)
+    Path(shot).write_bytes(browser.screenshot())
+
+
 # --- the window -----------------------------------------------------------------
 
 def children(state, cls):
@@ -201,32 +266,48 @@ def centre(rect):
     return (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
 
 
-def check_notice(check, ctx, state, line=NOTICE_LINE, button=NOTICE_BUTTON):
-    """The line (and the button, when one is wanted), visible and centred
-    in the panel, drawn over the empty player area. Gives the button."""
+def check_notice(check, ctx, state, lines, address=None, buttons=()):
+    """The lines one below the other, then the address (in a read-only edit
+    box) and the buttons, all visible inside the panel, centred across it
+    (the row of the address and the buttons as a whole) and, together, down
+    it, drawn over the empty player area. Gives the buttons by their text."""
     panels = children(state, "TPanel")
     notices = children(state, "TNotice")
-    lines = [c for c in children(state, "Static") if c["title"] == line]
-    buttons = [c for c in children(state, "Button") if c["title"] == button]
+    statics = sorted(children(state, "Static"), key=lambda c: c["rect"][1])
+    edits = children(state, "Edit")
+    pushes = sorted(children(state, "Button"), key=lambda c: (c["rect"][1], c["rect"][0]))
     if not (check.eq("panels", len(panels), 1) and check.eq("notices", len(notices), 1) and
-            check.eq(f"lines {line!r}", len(lines), 1) and
-            check.eq(f"buttons {button!r}", len(buttons), 1 if button else 0)):
+            check.eq("lines of the notice", [c["title"] for c in statics], list(lines)) and
+            check.eq("address box", [c["title"] for c in edits], [address] if address else []) and
+            check.eq("buttons", [c["title"] for c in pushes], list(buttons))):
         return None
     panel = panels[0]["rect"]
     check.eq("notice fills the panel", notices[0]["rect"], panel)
-    items = [("line", lines[0])] + ([("button", buttons[0])] if button else [])
-    for what, item in items:
-        check.true(f"{what} visible", item["visible"])
-        check.true(f"{what} centred across the panel",
+    if edits:
+        check.true("the address box is read-only", edits[0]["style"] & ES_READONLY, hex(edits[0]["style"]))
+    row = edits + pushes
+    for item in statics + row:
+        what = item["title"]
+        rect = item["rect"]
+        check.true(f"{what!r} visible", item["visible"])
+        check.true(f"{what!r} inside the panel", panel[0] <= rect[0] and rect[2] <= panel[2] and
+                   panel[1] <= rect[1] and rect[3] <= panel[3], f"{rect} in {panel}")
+    for item in statics:
+        check.true(f"{item['title']!r} centred across the panel",
                    abs(centre(item["rect"])[0] - centre(panel)[0]) <= 1, f"{item['rect']} in {panel}")
-    top, bottom = lines[0]["rect"][1], items[-1][1]["rect"][3]
-    if button:
-        check.true("line above the button", lines[0]["rect"][3] <= buttons[0]["rect"][1])
+    for above, below in zip(statics, statics[1:] + row[:1]):
+        check.true(f"{above['title']!r} above {below['title']!r}", above["rect"][3] <= below["rect"][1])
+    if row:
+        left, right = min(c["rect"][0] for c in row), max(c["rect"][2] for c in row)
+        check.true("the address and the buttons centred across the panel",
+                   abs((left + right) / 2 - centre(panel)[0]) <= 1, f"{left}..{right} in {panel}")
+    items = statics + row
+    top, bottom = min(c["rect"][1] for c in items), max(c["rect"][3] for c in items)
     check.true("centred down the panel",
                abs((top + bottom) / 2 - centre(panel)[1]) <= 1, f"{top}..{bottom} in {panel}")
     corner = screen.colour_at(ctx.wine.display.name, panel[0] + 5, panel[1] + 5)
     check.true("the notice covers the empty player area", corner != EMPTY_HOST, f"colour {corner}")
-    return buttons[0] if button else None
+    return {c["title"]: c for c in pushes}
 
 
 def click(ctx, rect):
@@ -237,5 +318,5 @@ def click(ctx, rect):
 
 def no_notice(check, state):
     check.eq("notice windows", len(children(state, "TNotice")), 0)
-    texts = [c["title"] for c in children(state, "Static") + children(state, "Button")]
+    texts = [c["title"] for c in children(state, "Static") + children(state, "Button") + children(state, "Edit")]
     check.eq("text and button windows", texts, [])

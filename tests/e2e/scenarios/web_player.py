@@ -8,12 +8,16 @@ A book without the web player shows the line that says why nothing plays. The fi
 control; the others remove its registration, as no_flash does after them."""
 import shutil
 import struct
+import time
 import zlib
 
 from harness import expect
 from harness.player import Player
 
 from . import flows, reading, scenario, web_flows
+
+
+STALLED_FOR = 4   # s a download waits on the reader before the window closes
 
 
 @scenario("web player book with a Flash control: plays in the control, no browser, no notice")
@@ -32,8 +36,8 @@ def web_book_with_control(ctx, check):
     check.eq("addresses handed to a browser", web_flows.urls(log), [])
 
 
-@scenario("no Flash control, web player book: served on 127.0.0.1, browser opened, Chromium plays it, "
-          "closing stops the server")
+@scenario("no Flash control, web player book: served on 127.0.0.1, browser opened, the notice names it, "
+          "Chromium plays it, closing stops the server and the open page says the book was closed")
 def web_fallback(ctx, check):
     ctx.set_flash(False)
     book = web_flows.web_book(ctx, check)
@@ -53,7 +57,8 @@ def web_fallback(ctx, check):
         expect.main_window(check, state)
         expect.no_control_window(check, state)
         expect.unpacked(check, ctx, player.snapshot(ctx.temp_win), book.payload)
-        button = web_flows.check_notice(check, ctx, state)
+        buttons = web_flows.check_notice(check, ctx, state, web_flows.NOTICE_LINES, url, web_flows.NOTICE_BUTTONS)
+        button = (buttons or {}).get("Open it again")
         if web_flows.URL_PATTERN.match(url):
             web_flows.check_served(check, url, book.payload)
             reading.read_in_chromium(check, url, book.payload)
@@ -62,11 +67,23 @@ def web_fallback(ctx, check):
             again = player.wait_until(lambda: len(web_flows.urls(log)) >= 2, 30)
             check.true("the button hands the page over again", again, str(web_flows.urls(log)))
             check.eq("addresses after the click", web_flows.urls(log), [url, url])
-    download = None
+    download = page = None
     if url and web_flows.URL_PATTERN.match(url):
         download = web_flows.StalledDownload(url, book.payload)
         check.true("a download under way while the window closes", download.started(), repr(download.received[:60]))
+        page, error = web_flows.open_page(url)
+        # A send that has waited on its peer for some seconds is one the
+        # system no longer ends by closing its socket alone.
+        time.sleep(STALLED_FOR)
+        check.eq("page load error (the page left open)", error, "")
+        check.true("the open page asks the player whether it still serves it",
+                   web_flows.questions(page, url), str(page.sent[:5]))
     flows.close_and_finish(ctx, check, player)
+    if page:
+        try:
+            web_flows.check_closed_page(check, page, ctx.work / "logs" / "closed-page.png")
+        finally:
+            page.close()
     expect.boxes(check, player, [])
     check.eq("calls to a control", [repr(r) for r in mock.records()], [])
     if download:
@@ -118,7 +135,7 @@ def no_web_player(ctx, check):
         state = player.state()
         expect.main_window(check, state)
         expect.no_control_window(check, state)
-        web_flows.check_notice(check, ctx, state, web_flows.NO_PLAYER_LINE, None)
+        web_flows.check_notice(check, ctx, state, [web_flows.NO_PLAYER_LINE])
     flows.close_and_finish(ctx, check, player)
     expect.boxes(check, player, [])
     check.eq("addresses handed to a browser", web_flows.urls(log), [])
