@@ -82,8 +82,9 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
 
 // Neither kind: a trailer that gives an offset says what it points at.
 std::string NeitherReason(TStream& file) {
-    std::string trailer(size_t(file.Size() < kTrailerLength ? 0 : kTrailerLength), '\0');
-    file.SetPosition(file.Size() - int64_t(trailer.size()));
+    const int64_t end = BookEnd(file);
+    std::string trailer(size_t(end < kTrailerLength ? 0 : kTrailerLength), '\0');
+    file.SetPosition(end - int64_t(trailer.size()));
     file.ReadBuffer(&trailer[0], int32_t(trailer.size()));
     int32_t offset = TrailerOffset(trailer);
     if (offset > 0)
@@ -101,6 +102,7 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
         Refuse(path,
                Os::DirectoryExists(path) ? "is a folder, not an executable" : "does not exist");
     TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
+    FSigned = ReadSecurityDirectory(file).EndsFile(file.Size());
     ProjectorMovie movie;
     int64_t image = FindBookPayload(file);
     FKind = image > 0 ? kBook : kProjector;

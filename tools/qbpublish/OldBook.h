@@ -26,6 +26,8 @@ public:
     TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn);
 
     Kind GetKind() const { return FKind; }
+    // The old file is code-signed (a certificate table ends it).
+    bool Signed() const { return FSigned; }
     const std::vector<BookFile>& Files() const { return FFiles; }
     // Leaves out the members under quirebook-web/; gives how many there were.
     size_t DropWebPlayer();
@@ -36,6 +38,7 @@ private:
                    const std::string& base);
 
     Kind FKind = kBook;
+    bool FSigned = false;
     std::unique_ptr<TBookPayloadCopy> FPayload;
     std::unique_ptr<TTempFile> FMovie;
     std::vector<BookFile> FFiles;
