@@ -56,7 +56,10 @@ int64_t BookEnd(TStream& file);
 
 // The offset of the payload a file carries, or 0 when it carries none: the
 // trailer (ending at BookEnd) counts only when its offset lies inside the
-// file before the trailer and a ZIP local header signature starts there.
+// file before the trailer, a ZIP local header signature starts there and a
+// Windows executable image stands before it (IsPeImage). A plain ZIP file
+// whose last ten bytes happen to read as such an offset (a comment ending in
+// digits) is no book.
 int64_t FindBookPayload(TStream& file);
 
 // The payload's length: from offset up to the trailer.
