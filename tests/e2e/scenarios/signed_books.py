@@ -50,6 +50,7 @@ def signed_book_plays(ctx, check):
     if not check.true("test certificates made by openssl", problem is None, problem):
         return
     signed = ctx.book("Signed.exe")
+    signed.unlink(missing_ok=True)  # osslsigncode writes no file that exists
     r = run(["osslsigncode", "sign", "-certs", "signer.crt", "-key", "signer.key", "-n", "Signed book",
              "-in", book.exe, "-out", signed], keys)
     if not check.true("osslsigncode signed it", r.returncode == 0 and signed.exists(),
