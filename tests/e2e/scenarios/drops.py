@@ -68,9 +68,10 @@ def png(width, height, rgb):
 
 
 def members(ctx, exe):
-    """The member names of a book, read by the native qbpublish --list."""
+    """The member names of a book ('\\' separators), read by the native qbpublish --list."""
     r = subprocess.run([str(ctx.qbpublish), "--list", str(exe)], capture_output=True, timeout=60)
-    return {line.split()[-1] for line in r.stdout.decode(errors="replace").splitlines()[2:-1]}
+    lines = r.stdout.decode(errors="replace").splitlines()[2:-1]
+    return {line.split()[-1].replace("/", "\\") for line in lines}
 
 
 def one_box(check, boxes, icon, text_start):
