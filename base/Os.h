@@ -222,7 +222,7 @@ CursorHandle ShowArrowCursor();
 void RestoreCursor(CursorHandle previous);
 
 // Message box styles and answers in Win32 numbering.
-constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16;
+constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16, mbIconInformation = 64;
 constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;
 
 using MessageBoxHandler = std::function<int(void* owner, const std::string& text,

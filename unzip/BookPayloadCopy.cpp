@@ -38,7 +38,7 @@ TBookPayloadCopy::TBookPayloadCopy(const std::string& bookFile, const std::strin
     FPath = CreateFreeFile(tempBase);
     FGuard = std::make_unique<TRemoveOnInterrupt>(FPath);
     FOffset = offset;
-    FSize = book.Size() - kTrailerLength - offset;
+    FSize = BookPayloadSize(book, offset);
     try {
         CopyBookPayload(book, offset, FPath);
     } catch (...) {

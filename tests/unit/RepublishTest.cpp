@@ -173,6 +173,23 @@ TEST(Republish, TodaysBooksComeBackByteIdentical) {
     }
 }
 
+TEST(Republish, ASignedBookIsReadAndTheNewOneMustBeSignedAgain) {
+    for (bool isSigned : {false, true}) {
+        SCOPED_TRACE(isSigned ? "signed" : "unsigned");
+        FromFixture f;
+        std::string old = f.PublishFolder("old.exe");
+        std::string oldBytes = ReadFileBytes(old);
+        if (isSigned)
+            WriteFileBytes(old, SignedFile(oldBytes));
+        std::string out = f.dir.File("new.exe");
+        Republish(f.From(old, out));
+        EXPECT_EQ(oldBytes, ReadFileBytes(out));
+        EXPECT_EQ(isSigned, Contains(f.warnings, old + " is signed; " + out +
+                                                     " carries no signature and must be "
+                                                     "signed again"));
+    }
+}
+
 TEST(Republish, AnotherPlayerAndTheCurrentWebPlayerReplaceTheOldOnes) {
     FromFixture f;
     std::string old = f.PublishFolder("old.exe", "old-web");

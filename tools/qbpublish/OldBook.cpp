@@ -80,9 +80,9 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
     }
 }
 
-// A local header signature at offset, before the trailer.
-bool StartsLocalHeader(TStream& file, int64_t offset) {
-    if (offset + 4 > file.Size() - kTrailerLength)
+// A local header signature at offset, before the trailer that ends at end.
+bool StartsLocalHeader(TStream& file, int64_t offset, int64_t end) {
+    if (offset + 4 > end - kTrailerLength)
         return false;
     uint8_t signature[4];
     file.SetPosition(offset);
@@ -93,11 +93,12 @@ bool StartsLocalHeader(TStream& file, int64_t offset) {
 // Neither kind: a trailer that gives an offset says what it points at (a
 // payload with no executable image before it is no book).
 std::string NeitherReason(TStream& file) {
-    std::string trailer(size_t(file.Size() < kTrailerLength ? 0 : kTrailerLength), '\0');
-    file.SetPosition(file.Size() - int64_t(trailer.size()));
+    const int64_t end = BookEnd(file);
+    std::string trailer(size_t(end < kTrailerLength ? 0 : kTrailerLength), '\0');
+    file.SetPosition(end - int64_t(trailer.size()));
     file.ReadBuffer(&trailer[0], int32_t(trailer.size()));
     int32_t offset = TrailerOffset(trailer);
-    if (offset > 0 && StartsLocalHeader(file, offset))
+    if (offset > 0 && StartsLocalHeader(file, offset, end))
         return "is not a Windows executable (no MZ header leading to a PE header before its "
                "payload)";
     if (offset > 0)
@@ -115,6 +116,7 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
         Refuse(path,
                Os::DirectoryExists(path) ? "is a folder, not an executable" : "does not exist");
     TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
+    FSigned = ReadSecurityDirectory(file).EndsFile(file.Size());
     ProjectorMovie movie;
     int64_t image = FindBookPayload(file);
     FKind = image > 0 ? kBook : kProjector;
