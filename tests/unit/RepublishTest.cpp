@@ -18,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -237,6 +242,30 @@ TEST(Republish, AProjectorsMovieBecomesMainSwf) {
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(kMovie, got["main.swf"]);
 }
+
+#ifndef _WIN32
+// Dangling links planted at the temporary names in a shared folder (the
+// projector's movie, the book being written) are passed over, never written
+// through: every temporary name is created exclusively.
+TEST(Republish, DanglingLinksAtTemporaryNamesArePassedOver) {
+    FromFixture f;
+    std::string old = f.Projector("game.exe", kMovie + Footer(uint32_t(kMovie.size())));
+    auto native = [](std::string p) { // the seam's '\\' is '/' to the system
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p;
+    };
+    const std::string planted[] = {f.dir.File("qbpublish-movie.swf"), f.dir.File("book.exe.tmp")};
+    for (const std::string& at : planted)
+        ASSERT_EQ(0, symlink(native(f.dir.File("away\\target")).c_str(), native(at).c_str()));
+    Republish(f.From(old, f.dir.File("book.exe")));
+    EXPECT_EQ(kMovie, f.Unpack(f.dir.File("book.exe"))["main.swf"]);
+    for (const std::string& at : planted) {
+        struct stat st;
+        EXPECT_TRUE(lstat(native(at).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << at;
+    }
+    EXPECT_FALSE(Os::DirectoryExists(f.dir.File("away")));
+}
+#endif
 
 // --- refusals ---------------------------------------------------------------------
 

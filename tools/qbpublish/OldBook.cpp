@@ -164,7 +164,7 @@ void TOldBook::ReadBook(const std::string& path, const std::string& base, const 
 
 void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                          const std::string& base) {
-    FMovie = std::make_unique<TTempFile>(TTempFile::FreeName(base, ".swf"));
+    FMovie = TTempFile::CreateFree(base, ".swf");
     {
         TFileStream out(FMovie->Path(), fmCreate);
         std::vector<uint8_t> buffer(65536);

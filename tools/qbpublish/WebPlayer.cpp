@@ -130,7 +130,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
 
 void TWebPlayer::AddPage(const std::string& name, const std::string& text, uint32_t time) {
     std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(name, ""));
-    FPages.push_back(std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(name))));
+    FPages.push_back(TTempFile::CreateFree(base, ExtractFileExt(name)));
     const std::string& path = FPages.back()->Path();
     {
         TFileStream file(path, fmCreate); // closed before the publisher opens it
