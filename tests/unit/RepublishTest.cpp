@@ -13,6 +13,7 @@
 
 #include "base/Os.h"
 #include "base/PathDelimiter.h"
+#include "base/Strings.h"
 #include "unzip/BookPayloadCopy.h"
 #include "unzip/UnZipper.h"
 
@@ -190,6 +191,38 @@ TEST(Republish, AnotherPlayerAndTheCurrentWebPlayerReplaceTheOldOnes) {
     std::string expected = f.PublishFolder("expected.exe", "new-web");
     EXPECT_EQ(ReadFileBytes(expected), ReadFileBytes(f.dir.File("new.exe")));
     EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (5 files) is replaced"));
+}
+
+// An old page stored with '\\' (or a leading separator) is the player's
+// quirebook-web\\ all the same: dropped, never kept beside the new one.
+TEST(Republish, TheOldWebPlayerGoesWhateverSeparatorItsNamesHave) {
+    FromFixture f;
+    ZipBuilder zip;
+    for (const char* name :
+         {"quirebook-web\\index.html", "Quirebook-Web\\old.js", "/quirebook-web/a.css"})
+        zip.Add(Member(name, "the old page"));
+    zip.Add(Member("main.swf", "FWS" + TestNoise(900, 33)));
+    zip.SetLeadingData(FakePlayer(4), false);
+    zip.SetTrailingData("0000002000");
+    WriteFileBytes(f.dir.File("old.exe"), zip.Build());
+    RepublishRequest r = f.From(f.dir.File("old.exe"), f.dir.File("new.exe"));
+    r.webPlayer = true;
+    r.webPlayerDir = f.dir.File("new-web");
+    r.title = "Book";
+    Republish(r);
+    EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (3 files) is replaced"));
+    TBookPayloadCopy copy(f.dir.File("new.exe"), f.dir.File("check"));
+    TUnZipper reader(nullptr);
+    reader.SetZipName(copy.Path());
+    reader.ReadDirectory();
+    std::vector<std::string> web;
+    for (int32_t i = 0; i < reader.Count(); ++i)
+        if (CompareText(reader.Entry(i).Directory(), "quirebook-web\\") == 0)
+            web.push_back(reader.Entry(i).FileName());
+    std::sort(web.begin(), web.end());
+    EXPECT_EQ((std::vector<std::string>{"LICENSE.txt", "core.wasm", "index.html", "quirebook.js",
+                                        "ruffle.js"}),
+              web);
 }
 
 TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {

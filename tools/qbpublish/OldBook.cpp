@@ -183,12 +183,8 @@ void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset,
 
 size_t TOldBook::DropWebPlayer() {
     size_t before = FFiles.size();
-    std::string folder(kWebPlayerFolder);
     FFiles.erase(std::remove_if(FFiles.begin(), FFiles.end(),
-                                [&](const BookFile& f) {
-                                    return CompareText(f.name.substr(0, folder.size()), folder) ==
-                                           0;
-                                }),
+                                [](const BookFile& f) { return IsWebPlayerMember(f.name); }),
                  FFiles.end());
     return before - FFiles.size();
 }

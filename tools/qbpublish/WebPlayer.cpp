@@ -71,12 +71,16 @@ uint32_t DosTimeOf(const std::string& path) {
                         "another folder)");
 }
 
-bool IsWebPlayerMember(const std::string& name) {
-    std::string folder(kWebPlayerFolder);
-    return CompareText(name.substr(0, folder.size()), folder) == 0;
-}
-
 } // namespace
+
+bool IsWebPlayerMember(const std::string& name) {
+    // As the player places it: either separator, leading ones dropped.
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    path.erase(0, path.find_first_not_of('/'));
+    const std::string folder(kWebPlayerFolder);
+    return CompareText(path.substr(0, folder.size()), folder) == 0;
+}
 
 std::string DefaultBookTitle(const std::string& bookDir) {
     std::string name = ExtractFileName(NormalizedPath(bookDir));
