@@ -25,6 +25,7 @@ from cli_system import stop_while_writing, tmpfs  # noqa: E402
 from password_prompt import Hung, PtyRun  # noqa: E402
 from suite import run_suite  # noqa: E402
 
+ORIGINAL = b"the file a member replaces\n"
 CLASS_NAME = re.compile(rb"\bE[A-Z][A-Za-z]+:")
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")  # Wine's console draws text with these
 
@@ -106,11 +107,21 @@ def disk_full(c, t, work, a):
         if refused:
             return refused
         p = qb(t, "-d", t.path(mount), t.path(a["rnd"]))
-        human_error(c, p, "rnd.zip", "cannot write rnd.bin: ", "rnd.bin was left incomplete")
+        human_error(c, p, "rnd.zip", "cannot write rnd.bin: ",
+                    "rnd.bin was left incomplete (cut to what was written)")
         if t.name == "native":
             c.expect(b"No space left on device" in p.stderr, repr(p.stderr[-300:]))
         left = mount / "rnd.bin"
         c.expect(left.stat().st_size <= 1 << 20, f"{left.stat().st_size} bytes: not cut")
+        # Replacing a file: the new one is written beside it, so the old stays whole.
+        left.write_bytes(ORIGINAL)
+        # (Windows has freed the space again when the reason is looked for.)
+        p = qb(t, "-o", "-d", t.path(mount), t.path(a["rnd"]))
+        human_error(c, p, "rnd.zip", "cannot write rnd.bin",
+                    "rnd.bin was kept as it was (nothing was replaced)")
+        c.expect(b"incomplete" not in p.stderr, f"said to be cut: {p.stderr[-300:]!r}")
+        c.equal(sorted(os.listdir(mount)), ["rnd.bin"], "in the folder")
+        c.equal(left.read_bytes(), ORIGINAL, "the file it was to replace")
         c.expect(unzip("-o", a["rnd"], "-d", mount).returncode != 0, "unzip reported success")
     return None
 
@@ -132,14 +143,29 @@ def read_only_folder(c, t, work, a):
     return None
 
 
-def interrupted(how):
+def interrupted(how, replacing=False):
+    """Stopped while the 1 GiB member is written: a new file is cut to what
+    was written and named as cut; a file it was to replace (written beside
+    it, in ~qb1.tmp) stays as it was, and the line says so."""
     def case(c, t, work, a):
         out = work / "out"
         out.mkdir()
-        code, said = stop_while_writing(t.command("-d", t.path(out), t.path(a["big"])),
-                                        out / arc.BIG_NAME, how, hold=t.name == "native")
+        if replacing:
+            (out / arc.BIG_NAME).write_bytes(ORIGINAL)
+        growing = out / ("~qb1.tmp" if replacing else arc.BIG_NAME)
+        options = ["-o"] if replacing else []
+        code, said = stop_while_writing(t.command(*options, "-d", t.path(out), t.path(a["big"])),
+                                        growing, how, hold=t.name == "native")
         said = ESCAPES.sub(b"", said)
         c.equal(code, 130, "exit code")
+        if replacing:
+            # (Wine's console draws the spaces as cursor moves.)
+            c.expect(b"kept" in said and b"nothing" in said and arc.BIG_NAME.encode() in said,
+                     f"no line says the file was kept: {said[-300:]!r}")
+            c.expect(b"incomplete" not in said, f"said to be cut: {said[-300:]!r}")
+            c.equal(sorted(os.listdir(out)), [arc.BIG_NAME], "in the folder")
+            c.equal((out / arc.BIG_NAME).read_bytes(), ORIGINAL, "the file it was to replace")
+            return
         c.expect(b"left" in said and b"incomplete" in said and arc.BIG_NAME.encode() in said,
                  f"no line names the incomplete file: {said[-300:]!r}")
         left = out / arc.BIG_NAME
@@ -334,6 +360,7 @@ CASES = {
     "disk-full": disk_full,
     "read-only-folder": read_only_folder,
     "ctrl-c-in-1gib-member": interrupted("ctrl-c"),
+    "ctrl-c-replacing-with-1gib-member": interrupted("ctrl-c", replacing=True),
     "test": test_archive,
     "to-standard-output": to_stdout,
     "exclude-and-combined-flags": exclude_and_flags,

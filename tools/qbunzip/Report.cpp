@@ -56,9 +56,17 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
     return ShownText(e.Message());
 }
 
-// The member's file holds what was written before the run broke off.
-bool LeftIncomplete(const Exception& e, const RunContext& run) {
+// The member's file was being written when the run broke off.
+bool BrokeOffWriting(const Exception& e, const RunContext& run) {
     return !run.Scratch && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
+}
+
+// What a member broken off left, as it is: a file it was to replace stays as
+// it was (the new one was written beside it and is gone); a new file holds
+// what was written.
+std::string WhatWasLeft(const RunContext& run) {
+    return ShownMember(run) + (run.Replacing ? " was kept as it was (nothing was replaced)"
+                                             : " was left incomplete (cut to what was written)");
 }
 
 } // namespace
@@ -81,8 +89,8 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
     const bool namesFile = Is<EFOpenError>(e) || Is<EFCreateError>(e);
     std::fprintf(stderr, "qbunzip: %s%s\n", namesFile ? "" : (ShownText(o->Archive) + ": ").c_str(),
                  HumanText(e, run, code).c_str());
-    if (LeftIncomplete(e, run))
-        std::fprintf(stderr, "qbunzip: %s was left incomplete\n", ShownMember(run).c_str());
+    if (BrokeOffWriting(e, run))
+        std::fprintf(stderr, "qbunzip: %s\n", WhatWasLeft(run).c_str());
     return Exit::Error;
 }
 
@@ -90,8 +98,7 @@ int ReportInterrupted(const Options& o, const RunContext& run) {
     Terminal::ClearProgress();
     std::fflush(stdout);
     if (run.Writing && !run.Scratch)
-        std::fprintf(stderr, "qbunzip: interrupted: %s was left incomplete\n",
-                     ShownMember(run).c_str());
+        std::fprintf(stderr, "qbunzip: interrupted: %s\n", WhatWasLeft(run).c_str());
     else
         std::fprintf(stderr, "qbunzip: %s: interrupted\n", ShownText(o.Archive).c_str());
     return Exit::Interrupted;
