@@ -51,7 +51,7 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
             m.erase(at, here.size());
         if (!m.empty())
             m[0] = char(std::tolower(static_cast<unsigned char>(m[0])));
-        return WithReason(m, code);
+        return WithReason(ShownText(m), code);
     }
     return ShownText(e.Message());
 }
@@ -75,14 +75,15 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
     const uint32_t code = Os::LastError();
     Terminal::ClearProgress();
     if (!o) { // the command line itself
-        std::fprintf(stderr, "qbunzip: %s\n", e.Message().c_str());
+        std::fprintf(stderr, "qbunzip: %s\n", ShownText(e.Message()).c_str());
         return Exit::Error;
     }
     if (o->MachineOutput()) {
         if (o->Trace)
             std::printf("error\t%s\t%s\n", e.ClassName(), EscapeField(e.Message()).c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "qbunzip: %s: %s\n", e.ClassName(), e.Message().c_str());
+        // Standard error is a person's also here: the trace on standard output is the machine's.
+        std::fprintf(stderr, "qbunzip: %s: %s\n", e.ClassName(), ShownText(e.Message()).c_str());
         return Exit::Error;
     }
     std::fflush(stdout);
