@@ -4,6 +4,7 @@
 
 #include "base/Format.h"
 #include "base/Os.h"
+#include "base/ShownText.h"
 #include "unzip/BookPayloadCopy.h"
 #include "unzip/ShownName.h"
 #include "unzip/UnZipper.h"

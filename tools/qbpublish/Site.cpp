@@ -4,6 +4,7 @@
 #include "TempFile.h"
 #include "WebPlayer.h"
 
+#include "base/FreeFile.h"
 #include "base/Os.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
@@ -89,9 +90,10 @@ void RemoveTree(const std::string& path) {
 // The site while it is written: removed with everything in it unless kept.
 class TDraftFolder {
 public:
-    explicit TDraftFolder(const std::string& path) : FPath(path) {
-        if (!Os::CreateDir(path))
-            throw EPublishError("cannot make the folder " + path + " (system error " +
+    // Makes the first free folder dir + ".tmp", dir + ".1.tmp", ...
+    explicit TDraftFolder(const std::string& dir) : FPath(CreateFreeFolder(dir, ".tmp")) {
+        if (FPath.empty())
+            throw EPublishError("cannot make the folder " + dir + ".tmp (system error " +
                                 std::to_string(Os::LastError()) + ")");
     }
     ~TDraftFolder() {
@@ -187,7 +189,7 @@ SiteResult WriteSite(const SiteRequest& r) {
     AddWebPlayer(files, web.Files());
     files.push_back(web.SitePage());
 
-    TDraftFolder draft(TTempFile::FreeName(dir, ".tmp"));
+    TDraftFolder draft(dir);
     SiteResult result;
     std::vector<const BookFile*> copied;
     for (const BookFile& f : files) {
