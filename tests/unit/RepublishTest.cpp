@@ -237,8 +237,8 @@ TEST(Republish, TheOldWebPlayerGoesWhateverSeparatorItsNamesHave) {
         if (CompareText(reader.Entry(i).Directory(), "quirebook-web\\") == 0)
             web.push_back(reader.Entry(i).FileName());
     std::sort(web.begin(), web.end());
-    EXPECT_EQ((std::vector<std::string>{"LICENSE.txt", "core.wasm", "index.html", "quirebook.js",
-                                        "ruffle.js"}),
+    EXPECT_EQ((std::vector<std::string>{"LICENSE.txt", "core.wasm", "favicon.ico", "index.html",
+                                        "quirebook.js", "ruffle.js"}),
               web);
 }
 
