@@ -45,6 +45,7 @@ enum ErrorCode : uint32_t {
     errNegativeSeek = 131,
     errDirNotEmpty = 145,
     errAlreadyExists = 183,
+    errFilenameTooLong = 206,
 };
 
 uint32_t LastError();
@@ -220,6 +221,7 @@ void RestoreCursor(CursorHandle previous);
 
 // Message box styles and answers in Win32 numbering.
 constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16;
+constexpr uint32_t mbTypeMask = 0x0F; // the buttons; the icon and the rest lie above
 constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;
 
 using MessageBoxHandler = std::function<int(void* owner, const std::string& text,

@@ -62,7 +62,7 @@ uint32_t MapErrno(int e) {
     case EINVAL:
         return errInvalidParameter;
     case ENAMETOOLONG:
-        return 206;
+        return errFilenameTooLong;
     default:
         return 31; // a device or general failure
     }
@@ -488,7 +488,7 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
                        bool identify) {
     FolderWalk walk;
     if (base.size() + 1 + rel.size() >= PATH_MAX) {
-        gLastError = 206; // the name is too long
+        gLastError = errFilenameTooLong;
         return walk;
     }
     // The base folder is the caller's, so it may be reached through a link.

@@ -11,15 +11,6 @@
 #include <utility>
 #include <vector>
 
-// Marks the component as reading for the lifetime of the object; the naming
-// of split parts looks at the mark.
-struct TUnZipper::ReadingMark {
-    explicit ReadingMark(TUnZipper* z) : FZip(z), FSaved(z->FReading) { z->FReading = true; }
-    ~ReadingMark() { FZip->FReading = FSaved; }
-    TUnZipper* FZip;
-    bool FSaved;
-};
-
 namespace {
 
 // Loads the comment of the record just read from the stream, which stands at
@@ -66,7 +57,6 @@ struct TUnZipper::DirectoryRead {
 };
 
 void TUnZipper::ReadDirectory() {
-    ReadingMark mark(this);
     try {
         for (;;) {
             try {
@@ -114,7 +104,6 @@ uint32_t TUnZipper::ArchiveFileDate() const {
 }
 
 void TUnZipper::ReadCentralDirectory() {
-    ReadingMark mark(this);
     DirectoryRead read;
     read.Stream = FArchiveStream.get();
     FArchiveDate = ArchiveFileDate();
@@ -372,7 +361,8 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
             soBeginning);
     if (!FindLocalSignature(s, DoProcessMessages))
         return false;
-    s->Seek(-6, soCurrent);
+    // Back over the signature and the version field the search read.
+    s->Seek(-int64_t(sizeof ZipFormat::LocalSignature + sizeof(uint16_t)), soCurrent);
     FCatalogue = std::make_unique<TSortedZip>(dupError, ByNone);
     FSortedView = FCatalogue.get();
     for (;;) {
@@ -388,7 +378,8 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         // scan. Sums near 2^63 are clamped; a seek that far fails.
         if (entry->CompressedSize64() < 0)
             break;
-        const int64_t tail = entry->LocalExtraLength + (entry->HasDataDescriptor() ? 16 : 0);
+        const int64_t tail = entry->LocalExtraLength +
+                             (entry->HasDataDescriptor() ? ZipFormat::DataDescriptorSize : 0);
         const int64_t next = ClampedSum(s->Position(), ClampedSum(entry->CompressedSize64(), tail));
         if (next <= start)
             break;

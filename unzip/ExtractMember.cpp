@@ -10,20 +10,9 @@
 #include "unzip/ZipFormat.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
-
-// Where the member's encryption header or data begins: behind its local
-// header, in the part that holds that header.
-// Clamped: a hostile Zip64 offset may lie near 2^63, and a seek there fails.
-int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
-    using namespace ZipFormat;
-    return ClampedSum(e.RelativeOffset64(), LocalHeaderSize +
-                                                Get16(LocalHeader + Local::NameLength) +
-                                                Get16(LocalHeader + Local::ExtraLength));
-}
 
 MemberFormat FormatOf(const TZipHeaderInfo& e) {
     MemberFormat m;
@@ -52,12 +41,11 @@ void TUnZipper::ExtractMember(int32_t Index) {
     const std::string storedPath = e.Directory() + e.FileName();
 
     if (!e.FileName().empty()) {
+        // Only the name and extra lengths are used: a damaged or missing
+        // header leaves the member's data where they place it.
         OpenEntryPart(e);
-        std::memset(FLocalHeader, 0, sizeof FLocalHeader);
-        FArchiveStream->Seek(e.RelativeOffset64(), soBeginning);
-        FArchiveStream->Read(FLocalHeader, sizeof FLocalHeader);
-        SkipArchiveBytes(int64_t(ZipFormat::Get16(FLocalHeader + ZipFormat::Local::NameLength)) +
-                         ZipFormat::Get16(FLocalHeader + ZipFormat::Local::ExtraLength));
+        FRun.Local = ReadLocalHeaderAt(*FArchiveStream, e.RelativeOffset64());
+        SkipArchiveBytes(FRun.Local.Length() - ZipFormat::LocalHeaderSize);
     }
     std::string folder;
     if (!DestinationFolder(folder)) {
@@ -136,7 +124,7 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
         // Back to the header, in the part that holds the local header: the
         // header may have run into the next part.
         OpenEntryPart(e);
-        FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader), soBeginning);
+        FArchiveStream->Seek(FRun.Local.DataOffset(), soBeginning);
     }
 }
 
@@ -185,7 +173,7 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
 
 // Decodes the member into Out, which stays open unless an exception ends the
 // run; true when the handler ran to its end.
-bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>& Out) {
+bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
     const TZipHeaderInfo& e = *FCurrentEntry;
     FOutput = Out.get();
     bool completed = false;
@@ -193,7 +181,7 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         // An encryption header that ran over the end of the part has left the
         // stream at the data, in the next part.
         if (OnEntryPart(e))
-            FArchiveStream->Seek(ClampedSum(LocalHeaderEnd(e, FLocalHeader),
+            FArchiveStream->Seek(ClampedSum(FRun.Local.DataOffset(),
                                             e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
                                  soBeginning);
         FDecoder->Decode();

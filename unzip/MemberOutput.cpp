@@ -4,6 +4,7 @@
 #include "unzip/UnZipper.h"
 
 #include "base/Os.h"
+#include "unzip/ZipFormat.h"
 
 #include <string>
 
@@ -26,7 +27,7 @@ void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
     }
     bool passed = false;
     try {
-        passed = MemberPassed(DecodeMember(target, out));
+        passed = MemberPassed(DecodeMember(out));
     } catch (...) {
         if (replacing)
             Os::DeleteFile(target); // the file it was to replace stays
@@ -114,7 +115,7 @@ void TUnZipper::Discard(const std::string& FName) {
 
 // A Unix mode stands in the high half of the attributes of an entry made on Unix.
 bool TUnZipper::HasUnixMode(const TZipHeaderInfo& E) {
-    return (E.VersionMadeBy >> 8) == 3 && (E.ExternalAttributes >> 16) != 0;
+    return (E.VersionMadeBy >> 8) == ZipFormat::Host::Unix && (E.ExternalAttributes >> 16) != 0;
 }
 
 // On the open file: its attributes cannot reach anything else.

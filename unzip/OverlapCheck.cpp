@@ -23,35 +23,34 @@ bool StartsFirst(const TMemberSpan& a, const TMemberSpan& b) {
     return a.Disk != b.Disk ? a.Disk < b.Disk : a.From < b.From;
 }
 
-// Adds each span's local name and extra length (LocalNames of its offset),
-// reading the headers in one pass in offset order.
-template <class Lengths> void AddLocalNames(std::vector<TMemberSpan>& Spans, Lengths LocalNames) {
+// Adds each span's local name and extra length (from LocalHeaderOf its
+// offset), reading the headers in one pass in offset order.
+template <class Headers>
+void AddLocalNames(std::vector<TMemberSpan>& Spans, Headers LocalHeaderOf) {
     std::vector<size_t> order(Spans.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return Spans[a].From < Spans[b].From; });
-    for (size_t k : order)
-        Spans[k].To = ClampedSum(Spans[k].To, LocalNames(Spans[k].From));
+    for (size_t k : order) {
+        const TLocalHeader h = LocalHeaderOf(Spans[k].From);
+        Spans[k].To = ClampedSum(Spans[k].To, h.Length() - ZipFormat::LocalHeaderSize);
+    }
 }
 
 } // namespace
 
-int64_t TUnZipper::LocalNamesLength(int64_t Offset) {
-    uint8_t lengths[4] = {0, 0, 0, 0};
+TLocalHeader TUnZipper::LocalHeaderOf(int64_t Offset) {
     if (Offset < 0)
-        return 0;
+        return ParseLocalHeader(Offset, nullptr, 0);
     // Headers are visited in offset order: a short way forward is read over,
     // which keeps the buffered bytes that usually hold the next header.
-    const int64_t at = ClampedSum(Offset, ZipFormat::Local::NameLength);
-    const int64_t gap = at - FArchiveStream->Position();
-    if (gap >= 0 && gap <= BufferSize)
+    const int64_t gap = Offset - FArchiveStream->Position();
+    if (gap >= 0 && gap <= BufferSize) {
         SkipArchiveBytes(gap);
-    else
-        FArchiveStream->Seek(at, soBeginning);
-    if (FArchiveStream->Read(lengths, 4) != 4)
-        return 0;
-    return int64_t(ZipFormat::Get16(lengths)) + ZipFormat::Get16(lengths + 2);
+        return ReadLocalHeaderHere(*FArchiveStream, Offset);
+    }
+    return ReadLocalHeaderAt(*FArchiveStream, Offset);
 }
 
 // Checks the chosen members before any is written. In a single-file archive
@@ -72,7 +71,7 @@ void TUnZipper::RefuseOverlappingMembers() {
                          ClampedSum(ClampedSum(from, ZipFormat::LocalHeaderSize), data), i});
     }
     if (singleFile)
-        AddLocalNames(spans, [this](int64_t Offset) { return LocalNamesLength(Offset); });
+        AddLocalNames(spans, [this](int64_t Offset) { return LocalHeaderOf(Offset); });
     std::sort(spans.begin(), spans.end(), StartsFirst);
     size_t reach = 0; // the span reaching furthest on the current part
     for (size_t k = 1; k < spans.size(); ++k) {

@@ -6,9 +6,7 @@
 #include "base/Strings.h"
 #include "unzip/ZipFormat.h"
 
-TUnZipper::TUnZipper(TComponent* AOwner) : TComponent(AOwner) {
-    FWorkEntry.OEMConvertMode = OEMConvert;
-}
+TUnZipper::TUnZipper(TComponent* AOwner) : TComponent(AOwner) {}
 
 TUnZipper::~TUnZipper() {
     try {
@@ -22,7 +20,6 @@ void TUnZipper::Loaded() {
     TComponent::Loaded();
     FThisVersion = ComponentVersion;
     FThisBuild = ComponentBuild;
-    FWorkEntry.OEMConvertMode = OEMConvert;
 }
 
 void TUnZipper::Assign(const TPersistent* Source) {
@@ -211,9 +208,9 @@ int32_t TUnZipper::HandleMessage(int32_t MessageID, const std::string& Msg1,
         // A handler that leaves Return alone answers as a dismissed box would:
         // OK for a notice, Cancel for OK/Cancel, No for Yes/No.
         int32_t result = Os::idOk;
-        if ((Flags & 0x0F) == Os::mbOkCancel)
+        if ((Flags & Os::mbTypeMask) == Os::mbOkCancel)
             result = Os::idCancel;
-        else if ((Flags & 0x0F) == Os::mbYesNo)
+        else if ((Flags & Os::mbTypeMask) == Os::mbYesNo)
             result = Os::idNo;
         OnHandleMessage(this, MessageID, Msg1, Msg2, Flags, result);
         return result;

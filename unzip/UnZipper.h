@@ -12,6 +12,7 @@
 #include "base/Os.h"
 #include "unzip/BufferStream.h"
 #include "unzip/EndCentral.h"
+#include "unzip/LocalHeader.h"
 #include "unzip/MemberDecoder.h"
 #include "unzip/SortedZip.h"
 #include "unzip/ZipExceptions.h"
@@ -188,8 +189,8 @@ protected:
     // The extraction run and one member.
     void RunExtraction();
     void SelectMembers();
-    void RefuseOverlappingMembers();          // raises EOverlappingMembers
-    int64_t LocalNamesLength(int64_t Offset); // name and extra field of a local header
+    void RefuseOverlappingMembers();            // raises EOverlappingMembers
+    TLocalHeader LocalHeaderOf(int64_t Offset); // read in offset order
     void ExtractMember(int32_t Index);
     void ExtractFolderEntry(const std::string& Folder, int32_t Index);
     // false: no destination ('..', a device name, a NUL byte)
@@ -209,7 +210,7 @@ protected:
                       std::unique_ptr<TLFNFileStream>& Out);
     static bool TakePlace(const std::string& Target, const std::string& FName, int32_t Existing);
     static void Discard(const std::string& FName);
-    bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
+    bool DecodeMember(std::unique_ptr<TLFNFileStream>& Out);
     bool MemberPassed(bool Decoded);
     void JudgeMember(const std::string& FName, int32_t Index, bool Passed);
     static bool HasUnixMode(const TZipHeaderInfo& E);
@@ -222,7 +223,6 @@ protected:
     void EndDecoder();
 
 private:
-    struct ReadingMark;
     struct DirectoryRead;
     struct DecoderPort; // the archive, the output file and the events as the decoder sees them
     void FreeCatalogue();
@@ -263,8 +263,6 @@ private:
     bool FVerifyDiskLabel = true;
     std::string FBaseName;
     bool FRebuilt = false;
-    bool FReading = false;
-    TZipHeaderInfo FWorkEntry;
     std::string FPassword;
 
     // The run, from the start of UnZip's extraction to its end.
@@ -280,11 +278,11 @@ private:
         std::string PlaceName;               // what PreparePlace found there; empty: nothing known
         int32_t PlaceAttr = -1;
         std::string Granted; // the member's file the overwrite policy let go, for a repeat
+        TLocalHeader Local;  // the member's local header, read once per attempt
     };
     RunState FRun;
     std::unique_ptr<MemberPort> FDecoderPort;
     std::unique_ptr<TMemberDecoder> FDecoder;      // owns the run's buffers
     TLFNFileStream* FOutput = nullptr;             // the member's file while it is decoded
     std::unique_ptr<TZipHeaderInfo> FCurrentEntry; // the member being extracted
-    uint8_t FLocalHeader[ZipFormat::LocalHeaderSize] = {};
 };

@@ -9,6 +9,7 @@
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
+#include "unzip/LocalHeader.h"
 #include "unzip/UnZipper.h"
 #include "unzip/ZipFormat.h"
 
@@ -29,14 +30,12 @@ std::string TempBase(const std::string& tempFolder, const std::string& name) {
 
 // The member's data as its local header places it, and its name as stored.
 BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeaderInfo& e) {
-    uint8_t header[ZipFormat::LocalHeaderSize];
-    int64_t at = e.RelativeOffset64();
-    payload.SetPosition(at);
-    payload.ReadBuffer(header, ZipFormat::LocalHeaderSize);
-    if (ZipFormat::Get32(header) != ZipFormat::LocalSignature)
+    const int64_t at = e.RelativeOffset64();
+    const TLocalHeader header = ReadLocalHeaderAt(payload, at);
+    if (!header.Valid())
         throw EPublishError("the book in " + path + " is damaged: no local header at offset " +
                             std::to_string(at));
-    std::string name(ZipFormat::Get16(header + ZipFormat::Local::NameLength), '\0');
+    std::string name(header.NameLength, '\0');
     payload.ReadBuffer(&name[0], int32_t(name.size()));
     if (e.CompressedSize64() > kMax32 || e.UncompressedSize64() > kMax32)
         throw EPublishError("the book in " + path + " has a member of 4 GiB or more: " + name);
@@ -48,8 +47,7 @@ BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeade
     data->crc = e.CRC32;
     data->compressedSize = uint32_t(e.CompressedSize64());
     data->uncompressedSize = uint32_t(e.UncompressedSize64());
-    data->dataOffset = at + ZipFormat::LocalHeaderSize + name.size() +
-                       ZipFormat::Get16(header + ZipFormat::Local::ExtraLength);
+    data->dataOffset = header.DataOffset();
     return BookFile{name, "", e.ModDateTime, e.ExternalAttributes, data};
 }
 

@@ -40,7 +40,7 @@ int32_t Answer(const Options& o, const std::string& message, uint32_t flags, int
         return o.Answer;
     const std::string text = ShownText(message); // message 196 holds a stored name
     std::string reply;
-    switch (flags & 0x0F) {
+    switch (flags & Os::mbTypeMask) {
     case Os::mbYesNo:
         if (Terminal::Ask(text + " [y/N] ", reply))
             return (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) ? Os::idYes : Os::idNo;
@@ -65,31 +65,32 @@ int32_t Answer(const Options& o, const std::string& message, uint32_t flags, int
 // What the reader cannot decode, named, so that it is not taken for a bad
 // password or a damaged member; empty when the member is one it reads.
 std::string Unsupported(const TZipHeaderInfo& e) {
-    if (e.GeneralPurposeFlag & 0x40)
+    using namespace ZipFormat;
+    if (e.GeneralPurposeFlag & FlagStrongEncryption)
         return "strong encryption is not supported";
     switch (e.CompressionMethod) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
+    case Method::Stored:
+    case Method::Shrunk:
+    case Method::Reduced1:
+    case Method::Reduced1 + 1:
+    case Method::Reduced1 + 2:
+    case Method::Reduced4:
+    case Method::Imploded:
+    case Method::Deflated:
         return "";
-    case 99:
+    case Method::Aes:
         return "AES encryption is not supported";
-    case 9:
+    case Method::Deflate64:
         return "compression method 9 (Deflate64) is not supported";
-    case 12:
+    case Method::Bzip2:
         return "compression method 12 (bzip2) is not supported";
-    case 14:
+    case Method::Lzma:
         return "compression method 14 (LZMA) is not supported";
-    case 93:
+    case Method::Zstandard:
         return "compression method 93 (Zstandard) is not supported";
-    case 95:
+    case Method::Xz:
         return "compression method 95 (xz) is not supported";
-    case 98:
+    case Method::Ppmd:
         return "compression method 98 (PPMd) is not supported";
     default:
         return "compression method " + Num(e.CompressionMethod) + " is not supported";
@@ -244,7 +245,9 @@ void Run::End(int32_t i, const std::string& name) {
             std::printf("    testing: %s   OK\n", ShownPath(StoredPath(FZip, i)).c_str());
         else
             std::printf("%s %s\n",
-                        FZip.Entry(i).CompressionMethod == 0 ? " extracting:" : "  inflating:",
+                        FZip.Entry(i).CompressionMethod == ZipFormat::Method::Stored
+                            ? " extracting:"
+                            : "  inflating:",
                         Shown(name).c_str());
     }
     if (FContext.Scratch)
