@@ -1,6 +1,7 @@
 #include "unzip/BookTrailer.h"
 
 #include "base/Strings.h"
+#include "unzip/PeImage.h"
 #include "unzip/ZipFormat.h"
 
 #include <vector>
@@ -89,7 +90,9 @@ int64_t FindBookPayload(TStream& file) {
     uint8_t signature[4];
     file.SetPosition(offset);
     file.ReadBuffer(signature, 4);
-    return ZipFormat::Get32(signature) == ZipFormat::LocalSignature ? offset : 0;
+    if (ZipFormat::Get32(signature) != ZipFormat::LocalSignature)
+        return 0;
+    return IsPeImage(file, offset) ? offset : 0;
 }
 
 void CopyBookPayload(TStream& book, int64_t offset, const std::string& target) {

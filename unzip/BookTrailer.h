@@ -24,7 +24,9 @@ int32_t TrailerOffset(const std::string& trailer);
 
 // The offset of the payload a file carries, or 0 when it carries none: the
 // trailer's offset counts only when it lies inside the file before the
-// trailer and a ZIP local header signature starts there.
+// trailer, a ZIP local header signature starts there and a Windows executable
+// image stands before it (IsPeImage). A plain ZIP file whose last ten bytes
+// happen to read as such an offset (a comment ending in digits) is no book.
 int64_t FindBookPayload(TStream& file);
 
 // Copies the payload (from offset up to the trailer) into a new file target.

@@ -287,6 +287,18 @@ def escaped_names(c, t, work, a):
     c.expect(b"\ttwo%0Alines.txt\t" in tsv, repr(tsv))
 
 
+def digits_at_end(c, t, work, a):
+    """Not a book: read as the ZIP it is, as unzip reads it."""
+    p = qb(t, "-l", "--tsv", t.path(a["digits"]))
+    rows = [line.split(b"\t") for line in p.stdout.splitlines() if line[:1].isdigit()]
+    c.equal([r[1] + r[2] for r in rows], [b"first.txt", b"second.txt"], "members listed")
+    c.expect(b"second.txt" in unzip("-l", a["digits"]).stdout, "unzip's listing")
+    p = qb(t, "-d", t.path(work / "out"), t.path(a["digits"]))
+    c.equal(p.returncode, 0, f"exit code ({p.stderr[-300:]!r})")
+    c.equal({n: (work / "out" / n).read_bytes() for n in files(work / "out")},
+            {"first.txt": b"the first member\n", "second.txt": b"the second member\n"}, "extracted")
+
+
 CASES = {
     "not-an-archive": not_an_archive,
     "listings": listings,
@@ -301,6 +313,7 @@ CASES = {
     "overwrite-answers-from-stdin": overwrite_answers,
     "unsupported-method": unsupported_method,
     "escaped-names": escaped_names,
+    "zip-ending-in-digits": digits_at_end,
 }
 # A pseudo-terminal reaches a Windows program under Wine only through Wine's
 # console, which draws text with escapes; the password prompt is checked natively.
@@ -314,7 +327,8 @@ def make_archives(scratch):
     return {"good": good, "damaged": arc.damaged(work, good), "cut": arc.cut(work, good),
             "notzip": arc.not_zip(work), "rnd": arc.random_member(work, 3 << 20),
             "big": arc.big(work), "aes": arc.aes(work), "names": arc.hostile_names(work),
-            "ow": arc.overwrite(work), "enc": arc.encrypted(work)}
+            "ow": arc.overwrite(work), "enc": arc.encrypted(work),
+            "digits": arc.digits_at_end(work)}
 
 
 def check_one(results, label, fn, t, work, archives):

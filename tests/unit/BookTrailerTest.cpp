@@ -86,8 +86,8 @@ TEST(TrailerOffset, SyntaxTable) {
     }
 }
 
-TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
-    std::string image(200, 'M');
+TEST(FindBookPayload, AFileCarriesABookOnlyWithAnImageBeforeALocalHeaderAtTheOffset) {
+    const std::string image = FakePeImage(std::string(200, 'M'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -102,6 +102,12 @@ TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
         {"offset past the end", image + "PK\3\4" + "0000009999", 0},
         {"negative offset", image + "PK\3\4" + "-000000200", 0},
         {"shorter than a trailer", "PK\3\4", 0},
+        // A plain ZIP file whose comment ends in digits naming one of its
+        // own local headers: no executable image before it.
+        {"no executable image before the payload",
+         std::string(200, 'M') + "PK\3\4rest" + "0000000200", 0},
+        {"an image cut before its PE signature",
+         image.substr(0, 0x80) + "PK\3\4rest" + "0000000128", 0},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -114,7 +120,8 @@ TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
 TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
     ScratchDir dir;
     std::string payload = "PK\3\4" + std::string(100000, 'z');
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + payload + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + payload + "0000000300");
     WriteFileBytes(dir.File("copy.zip"), "someone else's");
     std::string path;
     {
@@ -132,7 +139,8 @@ TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
 
 TEST(BookPayloadCopy, AFailingCloseOfTheCopyFailsItAndRemovesIt) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 data" + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 data" + "0000000300");
     Os::FileFaults faults;
     faults.close = [](Os::FileHandle) { return uint32_t(Os::errDiskFull); };
     InstalledFaults installed(faults);
@@ -155,7 +163,8 @@ TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
 // written through: the copy takes the next free name.
 TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 payload" + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
     auto native = [](std::string p) {
         for (char& c : p)
             c = c == '\\' ? '/' : c;

@@ -7,7 +7,7 @@
 #include "tools/qbpublish/Listing.h"
 #include "tools/qbpublish/MemberNames.h"
 #include "tools/qbpublish/Options.h"
-#include "tools/qbpublish/PeImage.h"
+#include "unzip/PeImage.h"
 #include "tools/qbpublish/PublishError.h"
 #include "tools/qbpublish/Publisher.h"
 #include "tools/qbpublish/SamePath.h"

@@ -260,6 +260,8 @@ TEST(Republish, RefusalsSayWhatWasLookedForAndWriteNothing) {
          "giving the payload offset 2000"},
         {"not an executable", TestNoise(500, 6) + kMovie + Footer(n),
          "is not a Windows executable"},
+        {"a payload with no image before it", TestNoise(500, 6) + "PK\3\4" + "0000000500",
+         "is not a Windows executable (no MZ header leading to a PE header before its payload)"},
         {"neither", image + TestText(300, 7), "is neither a book executable"},
         {"empty", "", "is neither a book executable"},
     };

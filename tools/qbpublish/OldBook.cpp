@@ -1,7 +1,6 @@
 #include "OldBook.h"
 
 #include "MemberNames.h"
-#include "PeImage.h"
 #include "Projector.h"
 #include "PublishError.h"
 #include "WebPlayer.h"
@@ -10,6 +9,7 @@
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
 #include "unzip/LocalHeader.h"
+#include "unzip/PeImage.h"
 #include "unzip/UnZipper.h"
 #include "unzip/ZipFormat.h"
 
@@ -78,12 +78,26 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
     }
 }
 
-// Neither kind: a trailer that gives an offset says what it points at.
+// A local header signature at offset, before the trailer.
+bool StartsLocalHeader(TStream& file, int64_t offset) {
+    if (offset + 4 > file.Size() - kTrailerLength)
+        return false;
+    uint8_t signature[4];
+    file.SetPosition(offset);
+    file.ReadBuffer(signature, 4);
+    return ZipFormat::Get32(signature) == ZipFormat::LocalSignature;
+}
+
+// Neither kind: a trailer that gives an offset says what it points at (a
+// payload with no executable image before it is no book).
 std::string NeitherReason(TStream& file) {
     std::string trailer(size_t(file.Size() < kTrailerLength ? 0 : kTrailerLength), '\0');
     file.SetPosition(file.Size() - int64_t(trailer.size()));
     file.ReadBuffer(&trailer[0], int32_t(trailer.size()));
     int32_t offset = TrailerOffset(trailer);
+    if (offset > 0 && StartsLocalHeader(file, offset))
+        return "is not a Windows executable (no MZ header leading to a PE header before its "
+               "payload)";
     if (offset > 0)
         return "ends in a trailer giving the payload offset " + std::to_string(offset) +
                ", but no ZIP local header starts there inside the file";

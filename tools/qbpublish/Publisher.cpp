@@ -1,6 +1,5 @@
 #include "Publisher.h"
 
-#include "PeImage.h"
 #include "PublishError.h"
 #include "SamePath.h"
 #include "TempFile.h"
@@ -11,6 +10,7 @@
 
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/PeImage.h"
 
 #include <vector>
 
