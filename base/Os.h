@@ -251,7 +251,8 @@ struct FileFaults {
     std::function<uint32_t(FileHandle h)> read;               // FileRead
     std::function<uint32_t(FileHandle h)> setDate;            // FileSetDate
     std::function<uint32_t(const std::string& path)> setAttr; // FileSetAttr
-    std::function<uint32_t(FileHandle h)> close; // FileClose: closes, then reports the code
+    std::function<uint32_t(FileHandle h)> close;    // FileClose: closes, then reports the code
+    std::function<uint32_t(FileHandle h)> truncate; // FileTruncate (a cut at the position)
     // FileWrite: how many of the count bytes reach the file, reported as the
     // call's result (fewer is a short write); -1 fails it with errDiskFull.
     std::function<int32_t(FileHandle h, int32_t count)> write;

@@ -281,6 +281,8 @@ int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
 }
 
 bool FileTruncate(FileHandle h) {
+    if (Faults::TruncateFails(h))
+        return false;
     off_t pos = lseek(int(h), 0, SEEK_CUR);
     if (pos < 0 || ftruncate(int(h), pos) != 0)
         return Fail();

@@ -177,6 +177,8 @@ int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
 }
 
 bool FileTruncate(FileHandle h) {
+    if (Faults::TruncateFails(h))
+        return false;
     return SetEndOfFile(ToHandle(h)) != 0;
 }
 

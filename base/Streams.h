@@ -32,6 +32,7 @@ public:
 class THandleStream : public TStream {
 public:
     explicit THandleStream(Os::FileHandle handle) : FHandle(handle) {}
+    // Raises EInOutError with the system's code when the read fails.
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, int origin) override;

@@ -266,9 +266,22 @@ void TUnZipper::CatalogueReadEntries(DirectoryRead& read) {
     entries.reserve(read.Entries.size());
     for (const auto& entry : read.Entries)
         entries.push_back(entry.get());
-    FCatalogue->AddAll(entries);
+    // The catalogue owns what it took, also when it stops half-way: each
+    // entry has one owner at every moment.
     for (auto& entry : read.Entries)
         entry.release();
+    try {
+        FCatalogue->AddAll(entries);
+    } catch (...) {
+        std::set<const TPersistent*> taken;
+        for (int32_t i = 0; i < FCatalogue->Count(); ++i)
+            taken.insert(FCatalogue->Items(i));
+        for (TPersistent* entry : entries)
+            if (taken.count(entry) == 0)
+                delete entry;
+        DropReadEntries(read);
+        throw;
+    }
     DropReadEntries(read);
 }
 
@@ -373,7 +386,8 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         if (DoProcessMessages)
             Os::PumpMessages();
         TZipHeaderInfo* entry = n.get();
-        FCatalogue->Add(n.release());
+        FCatalogue->Add(entry); // raises before it takes the entry, or takes it
+        n.release();
         // A size that would not move forward (hostile Zip64 values) ends the
         // scan. Sums near 2^63 are clamped; a seek that far fails.
         if (entry->CompressedSize64() < 0)

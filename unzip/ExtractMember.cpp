@@ -219,24 +219,37 @@ bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
 }
 
 // The run ends: the file stays, cut to what was really written so that its
-// stated size does not make it look complete.
+// stated size does not make it look complete. Pending bytes go first, or
+// they would land past the cut; when they cannot, the cut is at what reached
+// the file.
 void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
+    const int64_t handedOn = FDecoder->BytesWritten() - Out->Pending();
+    bool drained = true;
     try {
         if (Out->State() == TS_BufferStream::bsWriting)
-            Out->DrainBuffer(); // pending bytes first, or they would land past the cut
-    } catch (...) {
+            drained = Out->DrainBuffer();
+    } catch (const Exception&) {
+        drained = false;
     }
-    CutAndClose(Out, FDecoder->BytesWritten());
+    CutAndClose(Out, drained ? FDecoder->BytesWritten() : handedOn);
+    if (!drained)
+        throw ECantWriteUCF(ZipText::CantWriteUCF);
 }
 
 // The same, to Length bytes: what reached the file before a write failed.
+// A file that cannot be cut keeps its reserved size and would look whole:
+// that is a failed write, which ends the run in place of what ended it.
 void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length) {
+    bool cut = true;
     try {
         Out->SetSize(Length);
-    } catch (...) {
+    } catch (const Exception&) {
+        cut = false;
     }
     Out.reset();
     FOutput = nullptr;
+    if (!cut)
+        throw ECantWriteUCF(ZipText::CantWriteUCF);
 }
 
 // The CRC check. A member whose decoded length differs from its stated

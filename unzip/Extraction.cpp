@@ -34,6 +34,7 @@ void TUnZipper::RunExtraction() {
         OpenArchiveFile();
         KeepZipOpen = true;
         StartDecoder();
+        // Not made: each member then finds no place and is skipped as such.
         if (!FDestDir.empty() && !Os::DirectoryExists(FDestDir))
             MakeFolders(FDestDir);
         // A multi-part archive is extracted in physical order, part after part.

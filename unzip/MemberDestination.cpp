@@ -101,7 +101,7 @@ void TUnZipper::StripRelativePath(std::string& Folder) const {
     }
 }
 
-void TUnZipper::MakeFolders(const std::string& Path) {
+bool TUnZipper::MakeFolders(const std::string& Path) {
     // Walks up to the first folder that exists, then creates downwards: a loop,
     // not recursion, since a stored name may hold tens of thousands of levels;
     // only the lengths of the missing folders are kept.
@@ -119,7 +119,9 @@ void TUnZipper::MakeFolders(const std::string& Path) {
         length = cut; // the parent without its trailing separator
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        Os::CreateDir(p.substr(0, *it));
+        if (!Os::CreateDir(p.substr(0, *it)))
+            return false;
+    return true;
 }
 
 // Makes the folders of FName (when Create is set) and checks its way: false
@@ -134,9 +136,9 @@ bool TUnZipper::PreparePlace(const std::string& FName, bool Create) {
     if (cut == std::string::npos || cut + 1 < prefix.size() ||
         FName.compare(0, prefix.size(), prefix) != 0) {
         const std::string parent = ExtractFilePath(FName);
-        if (Create && !parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
-            MakeFolders(parent);
-        return true;
+        // A folder that cannot be made leaves the member nowhere to go.
+        return !Create || parent.empty() || Os::DirectoryExists(ExcludeTrailingBackslash(parent)) ||
+               MakeFolders(parent);
     }
     const std::string rel =
         cut < prefix.size() ? std::string() : FName.substr(prefix.size(), cut - prefix.size());

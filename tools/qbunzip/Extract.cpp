@@ -12,6 +12,7 @@
 #include "Text.h"
 
 #include "base/Os.h"
+#include "base/OwnedFile.h"
 #include "base/Strings.h"
 #include "unzip/Percent.h"
 #include "unzip/UnZipper.h"
@@ -258,17 +259,18 @@ void Run::End(int32_t i, const std::string& name) {
 // A reader of standard output that went away (qbunzip -p ... | head) ends
 // the run: nothing more can reach it.
 void Run::CopyToOutput(const std::string& name) const {
-    Os::FileHandle h = Os::FileOpen(name, Os::fmOpenRead);
-    if (h == Os::InvalidHandle)
+    Os::OwnedFile file(Os::FileOpen(name, Os::fmOpenRead));
+    if (!file.IsOpen())
         throw EFOpenError("Cannot open file " + name);
     std::vector<char> buffer(1 << 16);
-    int32_t n;
+    int32_t n = 0;
     bool written = true;
-    while (written && (n = Os::FileRead(h, buffer.data(), int32_t(buffer.size()))) > 0) {
+    while (written && (n = Os::FileRead(file.Get(), buffer.data(), int32_t(buffer.size()))) > 0) {
         written = std::fwrite(buffer.data(), 1, size_t(n), stdout) == size_t(n);
         CheckInterrupt();
     }
-    Os::FileClose(h);
+    if (n < 0)
+        throw EInOutError(int(Os::LastError()));
     if (!written || std::fflush(stdout) != 0)
         throw EOutputClosed("cannot write to standard output");
 }

@@ -40,6 +40,9 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
     if (Is<EFatalUnzipError>(e))
         return (member.empty() ? "" : member + ": ") +
                "the archive ends inside the data (cut short)";
+    if (const auto* io = dynamic_cast<const EInOutError*>(&e))
+        return WithReason((member.empty() ? "" : member + ": ") + "read error",
+                          uint32_t(io->ErrorCode()));
     if (Is<EZCompressionError>(e))
         return (member.empty() ? "" : member + ": ") + "damaged compressed data";
     if (Is<EFOpenError>(e) || Is<EFCreateError>(e)) {
