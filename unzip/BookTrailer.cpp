@@ -1,14 +1,12 @@
 #include "unzip/BookTrailer.h"
 
+#include "base/Exception.h"
+#include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/PeImage.h"
 #include "unzip/ZipFormat.h"
 
-#include <vector>
-
 namespace {
-
-constexpr int32_t kCopyChunk = 65536;
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -95,16 +93,23 @@ int64_t FindBookPayload(TStream& file) {
     return IsPeImage(file, offset) ? offset : 0;
 }
 
-void CopyBookPayload(TStream& book, int64_t offset, const std::string& target) {
-    int64_t remaining = book.Size() - kTrailerLength - offset;
-    TFileStream out(target, fmCreate);
-    std::vector<uint8_t> buffer(kCopyChunk);
-    book.SetPosition(offset);
-    while (remaining > 0) {
-        int32_t n = int32_t(remaining < kCopyChunk ? remaining : kCopyChunk);
-        book.ReadBuffer(buffer.data(), n);
-        out.WriteBuffer(buffer.data(), n);
-        remaining -= n;
+TArchiveWindow BookPayloadWindow(TStream& file) {
+    const int64_t offset = FindBookPayload(file);
+    TArchiveWindow window;
+    if (offset > 0) {
+        window.Offset = offset;
+        window.Length = file.Size() - kTrailerLength - offset;
     }
-    out.Close(); // a failing close may have lost what was written
+    return window;
+}
+
+TArchiveWindow BookPayloadWindow(const std::string& path) {
+    if (!Os::FileExists(path))
+        return TArchiveWindow();
+    try {
+        TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
+        return BookPayloadWindow(file);
+    } catch (const EFOpenError&) {
+        return TArchiveWindow(); // the reader says in its own words why it cannot open it
+    }
 }

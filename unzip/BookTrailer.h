@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/Streams.h"
+#include "unzip/ByteSource.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +30,9 @@ int32_t TrailerOffset(const std::string& trailer);
 // happen to read as such an offset (a comment ending in digits) is no book.
 int64_t FindBookPayload(TStream& file);
 
-// Copies the payload (from offset up to the trailer) into a new file target.
-// Raises the stream errors of either file, and EInOutError when closing the
-// copy fails.
-void CopyBookPayload(TStream& book, int64_t offset, const std::string& target);
+// Where the reader finds the payload of a file: between its offset and the
+// trailer when the file carries one (FindBookPayload), else the whole file.
+// The path's form does not raise: a file that cannot be opened is the
+// reader's to report.
+TArchiveWindow BookPayloadWindow(TStream& file);
+TArchiveWindow BookPayloadWindow(const std::string& path);

@@ -18,7 +18,7 @@ struct TUnZipper::DecoderPort final : MemberPort {
         return got;
     }
     int32_t Write(const uint8_t* Data, int32_t Count) override {
-        return Z.FOutput->Write(Data, Count);
+        return Z.FSink ? Z.FSink->Write(Data, Count) : Z.FOutput->Write(Data, Count);
     }
     bool DecryptByHandler(uint8_t* Buffer, int32_t Count) override {
         if (!Z.OnDecrypt)

@@ -77,9 +77,13 @@ void TUnZipper::ReadDirectory() {
 }
 
 void TUnZipper::OpenArchiveFile() {
-    if (!FArchiveStream)
+    if (!FArchiveStream && FWindow.WholeFile())
         FArchiveStream = std::make_unique<TLFNFileStream>(FZipName, Os::fmShareDenyWrite,
                                                           FlushFilesOnClose, BufferSize);
+    else if (!FArchiveStream)
+        FArchiveStream = std::make_unique<TLFNFileStream>(
+            std::make_unique<TFileSection>(FZipName, Os::fmShareDenyWrite, FWindow),
+            Os::fmShareDenyWrite, FlushFilesOnClose, BufferSize);
     if (!FCatalogue) {
         ReadCentralDirectory();
     } else if (ArchiveFileDate() != FArchiveDate) {
@@ -130,8 +134,9 @@ void TUnZipper::FindEndRecord(DirectoryRead& read) {
     if (found && FEndCentral.DiskNumber() < FEndCentral.DirectoryDisk())
         found = false;
     if (!found) {
+        // An archive inside a larger file has no directory copy of its own.
         std::string copyName = ChangeFileExt(FZipName, ".zfc");
-        if (Os::FileExists(copyName)) {
+        if (FWindow.WholeFile() && Os::FileExists(copyName)) {
             read.Copy =
                 std::make_unique<TLFNFileStream>(copyName, Os::fmShareDenyWrite, false, BufferSize);
             if (FEndCentral.Locate(read.Copy.get())) {
@@ -370,8 +375,10 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         return false; // an archive is scanned at most once
     FRebuilt = true;
     FreeCatalogue();
-    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? SelfExtractorStubSize : 0,
-            soBeginning);
+    // A window starts at the archive itself, past any program in front.
+    const bool selfExtractor =
+        FWindow.WholeFile() && AnsiSameText(ExtractFileExt(FZipName), ".EXE");
+    s->Seek(selfExtractor ? SelfExtractorStubSize : 0, soBeginning);
     if (!FindLocalSignature(s, DoProcessMessages))
         return false;
     // Back over the signature and the version field the search read.

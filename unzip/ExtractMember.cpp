@@ -47,6 +47,13 @@ void TUnZipper::ExtractMember(int32_t Index) {
         FRun.Local = ReadLocalHeaderAt(*FArchiveStream, e.RelativeOffset64());
         SkipArchiveBytes(FRun.Local.Length() - ZipFormat::LocalHeaderSize);
     }
+    if (FSink) {
+        if (e.FileName().empty())
+            ++FRun.WrittenCount; // nothing to make
+        else
+            SinkMember(Index);
+        return;
+    }
     std::string folder;
     if (!DestinationFolder(folder)) {
         SkipMember(skipCannotCreate, storedPath, Index);
@@ -178,12 +185,7 @@ bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
     FOutput = Out.get();
     bool completed = false;
     try {
-        // An encryption header that ran over the end of the part has left the
-        // stream at the data, in the next part.
-        if (OnEntryPart(e))
-            FArchiveStream->Seek(ClampedSum(FRun.Local.DataOffset(),
-                                            e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
-                                 soBeginning);
+        SeekToData();
         FDecoder->Decode();
         completed = true;
     } catch (const EBiggerThanUncompressed&) {
@@ -216,6 +218,45 @@ bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
     }
     FOutput = nullptr; // the decoder writes no more; the file stays open for its caller
     return completed;
+}
+
+// To the member's data, behind the encryption header. One that ran over the
+// end of the part has left the stream at the data, in the next part.
+void TUnZipper::SeekToData() {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    if (OnEntryPart(e))
+        FArchiveStream->Seek(ClampedSum(FRun.Local.DataOffset(),
+                                        e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
+                             soBeginning);
+}
+
+// A file member decoded into the tool's sink: the steps of a file without
+// the file (no place, no overwrite question, no time or attributes); the
+// events name the stored path.
+void TUnZipper::SinkMember(int32_t Index) {
+    const TZipHeaderInfo& e = *FCurrentEntry;
+    std::string name = e.Directory() + e.FileName();
+    bool skip = false;
+    if (OnStartUnZip)
+        OnStartUnZip(this, Index, name, skip);
+    if (skip)
+        return;
+    FDecoder->Begin(FormatOf(e));
+    if (e.IsEncrypted() && !PasswordAccepted(Index))
+        return;
+    bool completed = false;
+    try {
+        SeekToData();
+        FDecoder->Decode();
+        completed = true;
+    } catch (const EBiggerThanUncompressed&) {
+        // judged by its CRC below, as a file member is
+    } catch (const EDataExhausted&) {
+    } catch (const EZCompressionError&) {
+        if (!e.IsEncrypted())
+            throw; // garbage to the inflater is a failed password only when encrypted
+    }
+    JudgeMember(name, Index, MemberPassed(completed));
 }
 
 // The run ends: the file stays, cut to what was really written so that its

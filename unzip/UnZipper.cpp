@@ -232,6 +232,13 @@ void TUnZipper::ForgetArchive() {
     FEndCentral.Reset();
     FRebuilt = false;
     FArchiveDate = 0;
+    FWindow = TArchiveWindow();
+}
+
+// Another window is another archive: what was read of the old one goes.
+void TUnZipper::SetArchiveWindow(TArchiveWindow Window) {
+    ForgetArchive();
+    FWindow = Window;
 }
 
 void TUnZipper::CloseArchive() {

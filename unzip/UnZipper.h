@@ -11,9 +11,11 @@
 #include "base/Classes.h"
 #include "base/Os.h"
 #include "unzip/BufferStream.h"
+#include "unzip/ByteSource.h"
 #include "unzip/EndCentral.h"
 #include "unzip/LocalHeader.h"
 #include "unzip/MemberDecoder.h"
+#include "unzip/MemberSink.h"
 #include "unzip/SortedZip.h"
 #include "unzip/ZipExceptions.h"
 #include "unzip/ZipFormat.h"
@@ -152,6 +154,17 @@ public:
     // A caller that knows the password gives it before the run.
     void SetPassword(const std::string& Value) { FPassword = Value; }
 
+    // --- for tools: where the bytes come from and where they go ---------------
+    // The archive lies in ZipName's file from Window.Offset on (a book
+    // executable's payload) and is read there; its offsets count from that
+    // byte. Kept until ZipName changes or the archive is closed.
+    void SetArchiveWindow(TArchiveWindow Window);
+    const TArchiveWindow& ArchiveWindow() const { return FWindow; }
+    // File members are decoded into Sink (not owned; null: files, as always):
+    // no destination folder, file or overwrite question; the events name the
+    // stored path. Folder entries count without anything being made.
+    void SetMemberSink(TMemberSink* Sink) { FSink = Sink; }
+
     virtual bool VerifyDiskLabel() const { return FVerifyDiskLabel; }
     virtual void SetVerifyDiskLabel(bool) { FVerifyDiskLabel = true; } // nothing turns it off
     virtual TPartMode PartMode() const { return FPartMode; }
@@ -212,6 +225,8 @@ protected:
     static bool TakePlace(const std::string& Target, const std::string& FName, int32_t Existing);
     static void Discard(const std::string& FName);
     bool DecodeMember(std::unique_ptr<TLFNFileStream>& Out);
+    void SinkMember(int32_t Index);
+    void SeekToData();
     bool MemberPassed(bool Decoded);
     void JudgeMember(const std::string& FName, int32_t Index, bool Passed);
     static bool HasUnixMode(const TZipHeaderInfo& E);
@@ -257,6 +272,8 @@ private:
     std::unique_ptr<TSortedZip> FSeparateView;
     TEndCentral FEndCentral;
     std::unique_ptr<TLFNFileStream> FArchiveStream;
+    TArchiveWindow FWindow;
+    TMemberSink* FSink = nullptr;
     uint32_t FArchiveDate = 0; // local DOS date/time of the archive when its directory was read
     int32_t FCurrentDisk = 0;
     int32_t FDiskCount = 1;

@@ -19,6 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import cli_archives as arc  # noqa: E402
 import trees  # noqa: E402
 from cli_system import stop_while_writing, tmpfs  # noqa: E402
+from harness import program_image  # noqa: E402
 from password_prompt import Hung, PtyRun  # noqa: E402
 from suite import run_suite  # noqa: E402
 
@@ -299,6 +300,36 @@ def digits_at_end(c, t, work, a):
             {"first.txt": b"the first member\n", "second.txt": b"the second member\n"}, "extracted")
 
 
+# A call that creates, removes or renames: (folder handle or AT_FDCWD or "", path).
+CREATES = re.compile(r'^\d+ +(?:openat\((\w+), "([^"]*)".*O_CREAT|(?:mkdir|creat|unlink|rename)\(()"([^"]*)"|'
+                     r'(?:mkdirat|unlinkat|renameat2?)\((\w+), "([^"]*)")')
+
+
+def book_in_place(c, t, work, a):
+    """A book executable is read where its payload lies: listing, testing,
+    printing and extracting it create no file but the extracted ones (the
+    system calls that create, remove or rename, traced)."""
+    book = work / "book.exe"
+    book.write_bytes(program_image(4000) + a["good"].read_bytes() + b"%010d" % 4000)
+    for args in (["-l"], ["-t"], ["-p"], ["-d", str(work / "out")]):
+        log = work / "trace.log"
+        p = run(["strace", "-f", "-qq", "-o", str(log), "-e",
+                 "trace=open,openat,creat,mkdir,mkdirat,unlink,unlinkat,rename,renameat,renameat2",
+                 *t.command(*args, str(book))], stdin=None)
+        c.equal(p.returncode, 0, f"{args}: exit code ({p.stderr[-300:]!r})")
+        made = [[g for g in m.groups() if g is not None]
+                for m in map(CREATES.match, log.read_text().splitlines()) if m]
+        # Extraction walks the destination's folders by handle: names relative
+        # to a folder handle lie below it.
+        outside = [path for at, path in made
+                   if not (args[0] == "-d" and ((path + "/").startswith(str(work / "out") + "/")
+                                                or (at.isdigit() and not path.startswith("/"))))]
+        c.equal(outside, [], f"{args}: files made outside the destination")
+    c.equal(unzip("-d", work / "ref", a["good"]).returncode, 0, "unzip on the plain archive")
+    c.equal({n: (work / "out" / n).read_bytes() for n in files(work / "out")},
+            {n: (work / "ref" / n).read_bytes() for n in files(work / "ref")}, "extracted")
+
+
 CASES = {
     "not-an-archive": not_an_archive,
     "listings": listings,
@@ -317,7 +348,8 @@ CASES = {
 }
 # A pseudo-terminal reaches a Windows program under Wine only through Wine's
 # console, which draws text with escapes; the password prompt is checked natively.
-NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords}
+NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords,
+               "book-read-in-place": book_in_place}
 
 
 def make_archives(scratch):

@@ -13,7 +13,7 @@
 
 #include "base/Os.h"
 #include "base/PathDelimiter.h"
-#include "unzip/BookPayloadCopy.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 
 #include <gtest/gtest.h>
@@ -106,11 +106,11 @@ struct FromFixture {
                                               const std::string& password = "") {
         std::string work = dir.File("unpacked");
         EXPECT_TRUE(Os::CreateDir(work));
-        TBookPayloadCopy copy(bookExe, dir.File("payload"));
         std::map<std::string, std::string> members;
         {
             TUnZipper zip(nullptr);
-            zip.SetZipName(copy.Path());
+            zip.SetZipName(bookExe);
+            zip.SetArchiveWindow(BookPayloadWindow(bookExe));
             zip.SetPassword(password);
             zip.ReadDirectory();
             zip.FilesList().Add("*.*");
@@ -216,9 +216,9 @@ TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
     EXPECT_EQ(secret.data, got["pages\\secret.xml"]);
     EXPECT_EQ(0u, got.count("notes")) << "the player's *.* leaves it packed";
     EXPECT_TRUE(Contains(f.warnings, "notes has no full stop"));
-    TBookPayloadCopy copy(f.dir.File("new.exe"), f.dir.File("check"));
     TUnZipper reader(nullptr);
-    reader.SetZipName(copy.Path());
+    reader.SetZipName(f.dir.File("new.exe"));
+    reader.SetArchiveWindow(BookPayloadWindow(f.dir.File("new.exe")));
     reader.ReadDirectory();
     ASSERT_EQ(4, reader.Count());
     EXPECT_EQ(0x031E, reader.Entry(1).VersionMadeBy);

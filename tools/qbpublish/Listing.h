@@ -24,7 +24,6 @@ struct BookListing {
 };
 
 // Raises EPublishError when the file carries no book; the reader's own
-// exceptions when the payload is damaged. The payload's copy is made in
-// tempFolder (empty: the system's) and removed again in every case.
-BookListing ReadBookListing(const std::string& bookFile, const std::string& tempFolder = "");
+// exceptions when the payload is damaged. The payload is read where it lies.
+BookListing ReadBookListing(const std::string& bookFile);
 std::string FormatListing(const BookListing& listing);

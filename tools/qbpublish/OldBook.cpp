@@ -29,7 +29,9 @@ std::string TempBase(const std::string& tempFolder, const std::string& name) {
 }
 
 // The member's data as its local header places it, and its name as stored.
-BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeaderInfo& e) {
+// payload's offsets count from the payload; the data's offset is the file's.
+BookFile CopiedMember(TStream& payload, int64_t payloadOffset, const std::string& path,
+                      const TZipHeaderInfo& e) {
     const int64_t at = e.RelativeOffset64();
     const TLocalHeader header = ReadLocalHeaderAt(payload, at);
     if (!header.Valid())
@@ -47,7 +49,7 @@ BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeade
     data->crc = e.CRC32;
     data->compressedSize = uint32_t(e.CompressedSize64());
     data->uncompressedSize = uint32_t(e.UncompressedSize64());
-    data->dataOffset = header.DataOffset();
+    data->dataOffset = payloadOffset + header.DataOffset();
     return BookFile{name, "", e.ModDateTime, e.ExternalAttributes, data};
 }
 
@@ -131,27 +133,29 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
     if (FKind == kProjector)
         ReadMovie(path, file, movie.offset, movie.length, TempBase(tempFolder, "qbpublish-movie"));
     else
-        ReadBook(path, TempBase(tempFolder, "qbpublish-from"), warn);
+        ReadBook(path, BookPayloadWindow(file), warn);
 }
 
-void TOldBook::ReadBook(const std::string& path, const std::string& base, const WarningSink& warn) {
-    FPayload = std::make_unique<TBookPayloadCopy>(path, base);
+// The payload is read where it lies in the executable, and its members'
+// data are copied from there.
+void TOldBook::ReadBook(const std::string& path, TArchiveWindow window, const WarningSink& warn) {
     {
         TUnZipper zip(nullptr);
         zip.DoProcessMessages = false;
         zip.IncompleteZipMode = izAssumeNotAZip; // report damage, never ask for disks
         zip.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&,
                                  uint32_t, int32_t& answer) { answer = Os::idCancel; };
-        zip.SetZipName(FPayload->Path());
+        zip.SetZipName(path);
+        zip.SetArchiveWindow(window);
         zip.ReadDirectory();
-        TFileStream payload(FPayload->Path(), Os::fmOpenRead | Os::fmShareDenyWrite);
+        TFileSection payload(path, Os::fmOpenRead | Os::fmShareDenyWrite, window);
         for (int32_t i = 0; i < zip.Count(); ++i) {
-            BookFile f = CopiedMember(payload, path, zip.Entry(i));
-            f.path = FPayload->Path();
+            BookFile f = CopiedMember(payload, window.Offset, path, zip.Entry(i));
+            f.path = path;
             if (!f.name.empty() && f.name.back() != '/' && f.name.back() != '\\')
                 FFiles.push_back(f); // folders need no entry: the player makes them for their files
         }
-    } // the reader closes the copy here
+    }
     if (!HasRootMovie(FFiles))
         Refuse(path, "carries a book without main.swf at its root, which the player starts");
     std::vector<std::string> names;

@@ -8,7 +8,7 @@
 #include "TempFile.h"
 
 #include "base/Streams.h"
-#include "unzip/BookPayloadCopy.h"
+#include "unzip/ByteSource.h"
 
 #include <memory>
 #include <string>
@@ -20,9 +20,9 @@ public:
 
     // Raises EPublishError, saying what was looked for, when path is neither a
     // book executable nor a projector, or its book has no main.swf at its root.
-    // The payload's copy or the movie go to tempFolder (empty: the system's)
-    // and are removed with the object. Names the player will not unpack, or
-    // not as they are, are reported through warn.
+    // A book's payload is read in place; a projector's movie goes to
+    // tempFolder (empty: the system's) and is removed with the object. Names the player will not
+    // unpack, or not as they are, are reported through warn.
     TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn);
 
     Kind GetKind() const { return FKind; }
@@ -31,12 +31,11 @@ public:
     size_t DropWebPlayer();
 
 private:
-    void ReadBook(const std::string& path, const std::string& base, const WarningSink& warn);
+    void ReadBook(const std::string& path, TArchiveWindow window, const WarningSink& warn);
     void ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                    const std::string& base);
 
     Kind FKind = kBook;
-    std::unique_ptr<TBookPayloadCopy> FPayload;
     std::unique_ptr<TTempFile> FMovie;
     std::vector<BookFile> FFiles;
 };

@@ -5,14 +5,12 @@
 #include "DiskPrompt.h"
 #include "OverwritePrompt.h"
 #include "Report.h"
-#include "ScratchFolder.h"
 #include "Selection.h"
 #include "System.h"
 #include "Terminal.h"
 #include "Text.h"
 
 #include "base/Os.h"
-#include "base/OwnedFile.h"
 #include "base/Strings.h"
 #include "unzip/Percent.h"
 #include "unzip/UnZipper.h"
@@ -129,7 +127,6 @@ private:
     }
     // An output name as the user knows it: relative to the destination.
     std::string Shown(const std::string& name) const { return ShownOutput(FContext.DestDir, name); }
-    void CopyToOutput(const std::string& name) const;
     std::string CreateFailure(const std::string& name) const;
 
     TUnZipper& FZip;
@@ -239,7 +236,7 @@ void Run::End(int32_t i, const std::string& name) {
     if (o.Trace) {
         TraceLine("end\t" + Num(i) + "\t" + EscapeField(name));
     } else if (o.Pipe) {
-        CopyToOutput(name);
+        // its bytes went out as they were decoded
     } else if (!o.Quiet) {
         Terminal::ClearProgress();
         if (o.Test)
@@ -251,28 +248,7 @@ void Run::End(int32_t i, const std::string& name) {
                             : "  inflating:",
                         Shown(name).c_str());
     }
-    if (FContext.Scratch)
-        Os::DeleteFile(name);
     Between();
-}
-
-// A reader of standard output that went away (qbunzip -p ... | head) ends
-// the run: nothing more can reach it.
-void Run::CopyToOutput(const std::string& name) const {
-    Os::OwnedFile file(Os::FileOpen(name, Os::fmOpenRead));
-    if (!file.IsOpen())
-        throw EFOpenError("Cannot open file " + name);
-    std::vector<char> buffer(1 << 16);
-    int32_t n = 0;
-    bool written = true;
-    while (written && (n = Os::FileRead(file.Get(), buffer.data(), int32_t(buffer.size()))) > 0) {
-        written = std::fwrite(buffer.data(), 1, size_t(n), stdout) == size_t(n);
-        CheckInterrupt();
-    }
-    if (n < 0)
-        throw EInOutError(int(Os::LastError()));
-    if (!written || std::fflush(stdout) != 0)
-        throw EOutputClosed("cannot write to standard output");
 }
 
 void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
@@ -332,7 +308,7 @@ void Run::BadCrc(int32_t calc, int32_t stored, int32_t i) {
     else
         Warn(ShownPath(StoredPath(FZip, i)) + ": bad CRC " + Hex(uint32_t(calc), 8) +
              " (should be " + Hex(uint32_t(stored), 8) + ")" +
-             (FContext.Scratch ? "" : ", not kept"));
+             (FContext.NoFiles ? "" : ", not kept"));
     Between();
 }
 
@@ -355,15 +331,18 @@ void Run::BadPassword(int32_t i, std::string& password) {
     CheckInterrupt();
 }
 
-// Output of -t and -p goes to a private folder, one file member at a time
-// and without its stored folders: each file is gone before the next comes,
-// so names cannot collide, and a stored path that leads outside is read too.
-void ScratchOutput(TUnZipper& zip, const std::string& folder) {
-    zip.SetDestDir(folder);
-    zip.OverwriteMode = Always;
-    zip.RetainAttributes = false;
-    zip.RecreateDirs = false;
-}
+// -p: each member goes to standard output as it is decoded. A reader of
+// standard output that went away (qbunzip -p ... | head) ends the run:
+// nothing more can reach it.
+class StandardOutputSink final : public TMemberSink {
+public:
+    int32_t Write(const uint8_t* Data, int32_t Count) override {
+        if (std::fwrite(Data, 1, size_t(Count), stdout) != size_t(Count) ||
+            std::fflush(stdout) != 0)
+            throw EOutputClosed("cannot write to standard output");
+        return Count;
+    }
+};
 
 int Summary(const Options& o, int32_t written, const Run& run, bool unmatched) {
     const int32_t expected = run.Expected() + run.Unusable();
@@ -383,11 +362,14 @@ int Summary(const Options& o, int32_t written, const Run& run, bool unmatched) {
 } // namespace
 
 int ExtractArchive(TUnZipper& zip, const Options& o, RunContext& context) {
-    std::unique_ptr<ScratchFolder> scratch;
+    // -t and -p write no file: members are decoded into a sink, folder
+    // entries are not chosen, and a stored path that leads outside is read too.
+    TCrcSink crcOnly;
+    StandardOutputSink standardOutput;
     if (o.Test || o.Pipe) {
-        scratch = std::make_unique<ScratchFolder>();
-        ScratchOutput(zip, scratch->Path());
-        context.Scratch = true;
+        zip.SetMemberSink(o.Pipe ? static_cast<TMemberSink*>(&standardOutput) : &crcOnly);
+        zip.RecreateDirs = false;
+        context.NoFiles = true;
     }
     if (o.Pipe)
         System::BinaryStandardOutput();

@@ -61,7 +61,7 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
 
 // The member's file holds what was written before the run broke off.
 bool LeftIncomplete(const Exception& e, const RunContext& run) {
-    return !run.Scratch && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
+    return !run.NoFiles && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
 }
 
 } // namespace
@@ -92,7 +92,7 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
 int ReportInterrupted(const Options& o, const RunContext& run) {
     Terminal::ClearProgress();
     std::fflush(stdout);
-    if (run.Writing && !run.Scratch)
+    if (run.Writing && !run.NoFiles)
         std::fprintf(stderr, "qbunzip: interrupted: %s was left incomplete\n",
                      ShownMember(run).c_str());
     else
