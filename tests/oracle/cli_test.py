@@ -8,8 +8,10 @@ names that carry terminal escapes. Prints one line per check, then
 "N passed, N failed"."""
 import os
 import re
+import signal
 import subprocess
 import sys
+import zipfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -17,9 +19,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the work tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import cli_archives as arc  # noqa: E402
+from harness import program_image  # noqa: E402
 import trees  # noqa: E402
 from cli_system import stop_while_writing, tmpfs  # noqa: E402
-from harness import program_image  # noqa: E402
 from password_prompt import Hung, PtyRun  # noqa: E402
 from suite import run_suite  # noqa: E402
 
@@ -330,6 +332,30 @@ def book_in_place(c, t, work, a):
             {n: (work / "ref" / n).read_bytes() for n in files(work / "ref")}, "extracted")
 
 
+def book_into_closed_pipe(c, t, work, a):
+    """A book's listing into a pipe whose reader has gone ("| head"): the
+    program ends by SIGPIPE as before and leaves nothing in the temporary
+    folder (the payload is read in place). The listing is longer than the
+    output buffer, so the signal comes in the middle of the run."""
+    many = work / "many.zip"
+    with zipfile.ZipFile(many, "w") as z:
+        for i in range(400):
+            z.writestr("member-%04d.txt" % i, b"x")
+    book = work / "book.exe"
+    book.write_bytes(program_image(4096) + many.read_bytes() + b"%010d" % 4096)
+    tmp = work / "tmp"
+    tmp.mkdir()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        p = subprocess.run(t.command("-l", t.path(book)), stdin=subprocess.DEVNULL, stdout=write_end,
+                           stderr=subprocess.PIPE, env=dict(os.environ, TMPDIR=str(tmp)), timeout=60)
+    finally:
+        os.close(write_end)
+    c.equal(p.returncode, -signal.SIGPIPE, "ended by")
+    c.equal(sorted(os.listdir(tmp)), [], "left in the temporary folder")
+
+
 CASES = {
     "not-an-archive": not_an_archive,
     "listings": listings,
@@ -349,7 +375,8 @@ CASES = {
 # A pseudo-terminal reaches a Windows program under Wine only through Wine's
 # console, which draws text with escapes; the password prompt is checked natively.
 NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords,
-               "book-read-in-place": book_in_place}
+               "book-read-in-place": book_in_place,
+               "book-listing-into-closed-pipe": book_into_closed_pipe}
 
 
 def make_archives(scratch):
