@@ -12,7 +12,7 @@
 #include "ZipBuilder.h"
 
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 #include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 

@@ -5,6 +5,7 @@
 #include "PublishError.h"
 #include "WebPlayer.h"
 
+#include "base/NameRules.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
@@ -22,10 +23,7 @@ namespace {
 constexpr int64_t kMax32 = 0xFFFFFFFE;
 
 std::string TempBase(const std::string& tempFolder, const std::string& name) {
-    std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    return folder + name;
+    return tempFolder.empty() ? TempFolderPath() + name : InFolder(tempFolder, name);
 }
 
 // The member's data as its local header places it, and its name as stored.

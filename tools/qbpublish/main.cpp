@@ -7,8 +7,8 @@
 #include "Republish.h"
 #include "WebPlayer.h"
 
-#include "base/Console.h"
 #include "base/Exception.h"
+#include "base/Os.h"
 #include "base/Version.h"
 
 #include <cstdio>
@@ -61,12 +61,12 @@ RepublishRequest FromRequest(const Options& o) {
 
 // A progress line on a terminal, rewritten in place and wiped before every other line.
 void Progress(size_t index, size_t count, const std::string& old) {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, old.c_str());
 }
 
 void EndProgress() {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fputs("\r\033[K", stderr);
 }
 
