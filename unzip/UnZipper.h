@@ -206,7 +206,7 @@ protected:
     void SelectMembers();
     void RefuseOverlappingMembers();            // raises EOverlappingMembers
     TLocalHeader LocalHeaderOf(int64_t Offset); // read in offset order
-    int64_t SplitPartSize(uint32_t Disk);     // -1: unknown ahead of the run
+    int64_t SplitPartSize(uint32_t Disk);       // -1: unknown ahead of the run
     void ExtractMember(int32_t Index);
     void ExtractFolderEntry(const std::string& Folder, int32_t Index);
     // false: no destination ('..', a device name, a NUL byte)
