@@ -31,7 +31,7 @@ bool HasRefusedComponent(const std::string& folder) {
 } // namespace
 
 bool TUnZipper::DestinationFolder(std::string& Folder) const {
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
     // would reach it as 'x\..', past the '..' rule below: no destination.
     if (e.Directory().find('\0') != std::string::npos ||
@@ -141,7 +141,7 @@ void TUnZipper::ExtractFolderEntry(const std::string& Folder, int32_t Index) {
         SkipMember(skipCannotCreate, path, Index);
         return;
     }
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     if (RetainAttributes && FRun.CreatedFolders.count(walk.reached) != 0)
         Os::FileSetAttr(path, e.ExternalAttributes, HasUnixMode(e));
     ++FRun.WrittenCount;
