@@ -164,7 +164,7 @@ void TOldBook::ReadBook(const std::string& path, TArchiveWindow window, const Wa
 
 void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                          const std::string& base) {
-    FMovie = std::make_unique<TTempFile>(TTempFile::FreeName(base, ".swf"));
+    FMovie = TTempFile::CreateFree(base, ".swf");
     {
         TFileStream out(FMovie->Path(), fmCreate);
         std::vector<uint8_t> buffer(65536);
@@ -183,12 +183,8 @@ void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset,
 
 size_t TOldBook::DropWebPlayer() {
     size_t before = FFiles.size();
-    std::string folder(kWebPlayerFolder);
     FFiles.erase(std::remove_if(FFiles.begin(), FFiles.end(),
-                                [&](const BookFile& f) {
-                                    return CompareText(f.name.substr(0, folder.size()), folder) ==
-                                           0;
-                                }),
+                                [](const BookFile& f) { return IsWebPlayerMember(f.name); }),
                  FFiles.end());
     return before - FFiles.size();
 }

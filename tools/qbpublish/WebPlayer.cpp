@@ -66,12 +66,16 @@ uint32_t DosTimeOf(const std::string& path) {
                         "another folder)");
 }
 
-bool IsWebPlayerMember(const std::string& name) {
-    std::string folder(kWebPlayerFolder);
-    return CompareText(name.substr(0, folder.size()), folder) == 0;
-}
-
 } // namespace
+
+bool IsWebPlayerMember(const std::string& name) {
+    // As the player places it: either separator, leading ones dropped.
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    path.erase(0, path.find_first_not_of('/'));
+    const std::string folder(kWebPlayerFolder);
+    return CompareText(path.substr(0, folder.size()), folder) == 0;
+}
 
 std::string DefaultBookTitle(const std::string& bookDir) {
     std::string name = ExtractFileName(NormalizedPath(bookDir));
@@ -125,7 +129,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
 
 void TWebPlayer::AddPage(const std::string& name, const std::string& text, uint32_t time) {
     std::string base = InFolder(Os::TempFolder(), "qbpublish-" + ChangeFileExt(name, ""));
-    FPages.push_back(std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(name))));
+    FPages.push_back(TTempFile::CreateFree(base, ExtractFileExt(name)));
     const std::string& path = FPages.back()->Path();
     {
         TFileStream file(path, fmCreate); // closed before the publisher opens it
