@@ -1,6 +1,6 @@
 #include "unzip/ShownName.h"
 
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 
 std::string ShownPath(const std::string& stored) {
     std::string out = ShownText(stored);

@@ -380,11 +380,41 @@ def digits_at_end(c, t, work, a):
             {"first.txt": b"the first member\n", "second.txt": b"the second member\n"}, "extracted")
 
 
+# A call that creates, removes or renames: (folder handle or AT_FDCWD or "", path).
+CREATES = re.compile(r'^\d+ +(?:openat\((\w+), "([^"]*)".*O_CREAT|(?:mkdir|creat|unlink|rename)\(()"([^"]*)"|'
+                     r'(?:mkdirat|unlinkat|renameat2?)\((\w+), "([^"]*)")')
+
+
+def book_in_place(c, t, work, a):
+    """A book executable is read where its payload lies: listing, testing,
+    printing and extracting it create no file but the extracted ones (the
+    system calls that create, remove or rename, traced)."""
+    book = work / "book.exe"
+    book.write_bytes(program_image(4000) + a["good"].read_bytes() + b"%010d" % 4000)
+    for args in (["-l"], ["-t"], ["-p"], ["-d", str(work / "out")]):
+        log = work / "trace.log"
+        p = run(["strace", "-f", "-qq", "-o", str(log), "-e",
+                 "trace=open,openat,creat,mkdir,mkdirat,unlink,unlinkat,rename,renameat,renameat2",
+                 *t.command(*args, str(book))], stdin=None)
+        c.equal(p.returncode, 0, f"{args}: exit code ({p.stderr[-300:]!r})")
+        made = [[g for g in m.groups() if g is not None]
+                for m in map(CREATES.match, log.read_text().splitlines()) if m]
+        # Extraction walks the destination's folders by handle: names relative
+        # to a folder handle lie below it.
+        outside = [path for at, path in made
+                   if not (args[0] == "-d" and ((path + "/").startswith(str(work / "out") + "/")
+                                                or (at.isdigit() and not path.startswith("/"))))]
+        c.equal(outside, [], f"{args}: files made outside the destination")
+    c.equal(unzip("-d", work / "ref", a["good"]).returncode, 0, "unzip on the plain archive")
+    c.equal({n: (work / "out" / n).read_bytes() for n in files(work / "out")},
+            {n: (work / "ref" / n).read_bytes() for n in files(work / "ref")}, "extracted")
+
+
 def book_into_closed_pipe(c, t, work, a):
     """A book's listing into a pipe whose reader has gone ("| head"): the
-    program ends by SIGPIPE as before, and its copy of the payload goes too.
-    The listing is longer than the output buffer, so the signal comes while
-    the copy is there."""
+    program ends by SIGPIPE as before and leaves nothing in the temporary
+    folder (the payload is read in place). The listing is longer than the
+    output buffer, so the signal comes in the middle of the run."""
     many = work / "many.zip"
     with zipfile.ZipFile(many, "w") as z:
         for i in range(400):
@@ -425,6 +455,7 @@ CASES = {
 # A pseudo-terminal reaches a Windows program under Wine only through Wine's
 # console, which draws text with escapes; the password prompt is checked natively.
 NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords,
+               "book-read-in-place": book_in_place,
                "book-listing-into-closed-pipe": book_into_closed_pipe}
 
 

@@ -12,9 +12,9 @@
 #include "ZipBuilder.h"
 
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 #include "base/Strings.h"
-#include "unzip/BookPayloadCopy.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +112,11 @@ struct FromFixture {
                                               const std::string& password = "") {
         std::string work = dir.File("unpacked");
         EXPECT_TRUE(Os::CreateDir(work));
-        TBookPayloadCopy copy(bookExe, dir.File("payload"));
         std::map<std::string, std::string> members;
         {
             TUnZipper zip(nullptr);
-            zip.SetZipName(copy.Path());
+            zip.SetZipName(bookExe);
+            zip.SetArchiveWindow(BookPayloadWindow(bookExe));
             zip.SetPassword(password);
             zip.ReadDirectory();
             zip.FilesList().Add("*.*");
@@ -228,9 +228,9 @@ TEST(Republish, TheOldWebPlayerGoesWhateverSeparatorItsNamesHave) {
     r.title = "Book";
     Republish(r);
     EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (3 files) is replaced"));
-    TBookPayloadCopy copy(f.dir.File("new.exe"), f.dir.File("check"));
     TUnZipper reader(nullptr);
-    reader.SetZipName(copy.Path());
+    reader.SetZipName(f.dir.File("new.exe"));
+    reader.SetArchiveWindow(BookPayloadWindow(f.dir.File("new.exe")));
     reader.ReadDirectory();
     std::vector<std::string> web;
     for (int32_t i = 0; i < reader.Count(); ++i)
@@ -272,9 +272,9 @@ TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
     EXPECT_EQ(0u, got.count("notes")) << "the player's *.* leaves it packed";
     EXPECT_TRUE(Contains(f.warnings, "notes is left out: the player unpacks only names with a "
                                      "full stop"));
-    TBookPayloadCopy copy(f.dir.File("new.exe"), f.dir.File("check"));
     TUnZipper reader(nullptr);
-    reader.SetZipName(copy.Path());
+    reader.SetZipName(f.dir.File("new.exe"));
+    reader.SetArchiveWindow(BookPayloadWindow(f.dir.File("new.exe")));
     reader.ReadDirectory();
     ASSERT_EQ(3, reader.Count()); // without notes
     EXPECT_EQ(0x031E, reader.Entry(1).VersionMadeBy);

@@ -8,6 +8,7 @@
 #include "base/Os.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 
 #include <set>
@@ -154,6 +155,7 @@ int64_t UnpackInto(const std::string& root, const std::string& payload,
             answer = Os::idCancel;
         };
         zip.SetZipName(payload);
+        zip.SetArchiveWindow(BookPayloadWindow(payload)); // a book executable, read in place
         zip.ReadDirectory();
         zip.FilesList().Add("*.*");
         zip.SetDestDir(root);

@@ -5,6 +5,7 @@
 #include "WasmFeatures.h"
 #include "WebPlayerPage.h"
 
+#include "base/NameRules.h"
 #include "launcher/PlayerIcon.h"
 
 #include "base/Os.h"
@@ -18,12 +19,6 @@ const char kWebPlayerFolder[] = "quirebook-web/";
 namespace {
 
 const char kEmulatorScript[] = "ruffle.js";
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        return folder + name;
-    return folder + "\\" + name; // both backends take '\'
-}
 
 bool HasExtension(const std::string& name, const char* ext) {
     return CompareText(ExtractFileExt(name), ext) == 0;
@@ -92,7 +87,7 @@ std::string DefaultBookTitle(const std::string& bookDir) {
 TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title) : FTitle(title) {
     AddEmulator(emulatorDir);
     // The page's time stamp is the emulator script's: the same inputs give the same book.
-    FTime = DosTimeOf(Join(emulatorDir, kEmulatorScript));
+    FTime = DosTimeOf(InFolder(emulatorDir, kEmulatorScript));
     FFiles.push_back(MakePage(kWebPlayerFolder + std::string("index.html"), WebPlayerPage(title)));
     FFiles.push_back(MakePage(kWebPlayerFolder + std::string("quirebook.js"), WebPlayerScript()));
     // The page names it; a static host then serves the book's icon too.
@@ -112,7 +107,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
     std::vector<std::string> modern;
     for (const Os::DirEntry& e : entries)
         if (IsWanted(e) && HasExtension(e.name, ".wasm") &&
-            IsModernModule(Join(emulatorDir, e.name)))
+            IsModernModule(InFolder(emulatorDir, e.name)))
             modern.push_back(e.name);
     bool script = false, module = false, licence = false;
     for (const Os::DirEntry& e : entries) {
@@ -122,7 +117,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
                               std::find(modern.begin(), modern.end(), e.name) == modern.end();
         if (fallbackModule)
             continue;
-        std::string path = Join(emulatorDir, e.name);
+        std::string path = InFolder(emulatorDir, e.name);
         int32_t attributes = Os::FileGetAttr(path);
         if (attributes < 0)
             throw EPublishError("cannot read the attributes of " + path);
@@ -142,7 +137,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
 
 BookFile TWebPlayer::MakePage(const std::string& name, const std::string& bytes) {
     std::string fileName = name.substr(name.rfind('/') + 1); // npos + 1: the whole name
-    std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(fileName, ""));
+    std::string base = InFolder(Os::TempFolder(), "qbpublish-" + ChangeFileExt(fileName, ""));
     FPages.push_back(TTempFile::CreateFree(base, ExtractFileExt(fileName)));
     const std::string& path = FPages.back()->Path();
     {

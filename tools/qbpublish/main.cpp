@@ -15,7 +15,6 @@
 #include "Site.h"
 #include "WebPlayer.h"
 
-#include "base/Console.h"
 #include "base/Exception.h"
 #include "base/Os.h"
 #include "base/ShownText.h"
@@ -49,12 +48,12 @@ void Warn(const std::string& message) {
 
 // A progress line on a terminal, rewritten in place and wiped before every other line.
 void Progress(size_t index, size_t count, const std::string& old) {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, ShownText(old).c_str());
 }
 
 void EndProgress() {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fputs("\r\033[K", stderr);
 }
 
@@ -209,13 +208,13 @@ bool StartedFromExplorer(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] == '-')
             return false;
-    return ConsoleIsItsOwn();
+    return Os::ConsoleIsItsOwn();
 }
 
 // Each dropped item published as its command line would, then one box
 // telling what was written or why not.
 int RunDropped(int argc, char** argv) {
-    ReleaseConsole(); // its window would stand empty behind the box
+    Os::ReleaseConsole(); // its window would stand empty behind the box
     const char caption[] = "qbpublish";
     if (argc < 2) {
         Os::MessageBox(nullptr, DropUsage(), caption, Os::mbOk | Os::mbIconInformation);

@@ -22,7 +22,7 @@ struct RunContext {
     // A file stood at Member's name: the member is written beside it and
     // renamed over it once it passed, so a failure leaves that file as it was.
     bool Replacing = false;
-    bool Scratch = false; // -t, -p: output goes to a private folder that is removed
+    bool NoFiles = false; // -t, -p: members are decoded into a sink, no file is written
 };
 
 // Sets the properties the options name, before anything is read.

@@ -40,6 +40,9 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
     if (Is<EFatalUnzipError>(e))
         return (member.empty() ? "" : member + ": ") +
                "the archive ends inside the data (cut short)";
+    if (const auto* io = dynamic_cast<const EInOutError*>(&e))
+        return WithReason((member.empty() ? "" : member + ": ") + "read error",
+                          uint32_t(io->ErrorCode()));
     if (Is<EZCompressionError>(e))
         return (member.empty() ? "" : member + ": ") + "damaged compressed data";
     if (Is<EFOpenError>(e) || Is<EFCreateError>(e)) {
@@ -58,7 +61,7 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
 
 // The member's file was being written when the run broke off.
 bool BrokeOffWriting(const Exception& e, const RunContext& run) {
-    return !run.Scratch && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
+    return !run.NoFiles && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
 }
 
 // What a member broken off left, as it is: a file it was to replace stays as
@@ -98,7 +101,7 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
 int ReportInterrupted(const Options& o, const RunContext& run) {
     Terminal::ClearProgress();
     std::fflush(stdout);
-    if (run.Writing && !run.Scratch)
+    if (run.Writing && !run.NoFiles)
         std::fprintf(stderr, "qbunzip: interrupted: %s\n", WhatWasLeft(run).c_str());
     else
         std::fprintf(stderr, "qbunzip: %s: interrupted\n", ShownText(o.Archive).c_str());
