@@ -180,7 +180,15 @@ FileHandle AcquireLock(const std::string& name);
 void ReleaseLock(FileHandle lock);
 
 // --- system places -----------------------------------------------------------
-std::string TempFolder();     // the system's temporary folder, as the system gives it
+std::string TempFolder(); // the system's temporary folder, as the system gives it
+// Whether standard error is a terminal (a console on Windows): progress
+// lines that rewrite themselves go only there.
+bool StandardErrorIsTerminal();
+// Whether the open file h is the entry path names, reached through no link
+// at its last name. Windows compares where the handle leads with the folder's
+// own path plus the name (Wine follows Unix links whatever the flags); false
+// when that cannot be told. POSIX opens with O_NOFOLLOW: always true.
+bool ReachedDirectly(FileHandle h, const std::string& path);
 std::string ModuleFileName(); // full path of the running executable
 
 // --- text --------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // bits, and it is honoured even for root, as Windows honours it for everyone.
 #include "base/Os.h"
 #include "base/OsFaults.h"
+#include "base/NameRules.h"
 
 #include <cerrno>
 #include <climits>
@@ -625,6 +626,10 @@ void ReleaseLock(FileHandle lock) {
         close(int(lock));
 }
 
+bool StandardErrorIsTerminal() {
+    return isatty(2) != 0;
+}
+
 std::string TempFolder() {
     const char* t = std::getenv("TMPDIR");
     return (t && *t) ? std::string(t) : std::string("/tmp");
@@ -703,4 +708,22 @@ void SetMessagePumpHandler(std::function<void()> handler) {
     gPumpHandler = std::move(handler);
 }
 
+// Files are opened without following a link at their last name.
+bool ReachedDirectly(FileHandle, const std::string&) {
+    return true;
+}
+
 } // namespace Os
+
+// The platform's part of the name rules (NameRules.h).
+char PathDelimiter() {
+    return '/';
+}
+
+bool IsPathDelimiter(char c) {
+    return c == '\\' || c == ':' || c == '/';
+}
+
+bool SamePathText(const std::string& a, const std::string& b) {
+    return a == b;
+}

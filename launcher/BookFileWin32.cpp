@@ -7,47 +7,7 @@
 
 #include "launcher/BookFile.h"
 
-namespace {
-
-using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-
-// Vista and later; Windows XP has no links to files.
-FinalPathFn FinalPathFunction() {
-    static FinalPathFn fn = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
-    return fn;
-}
-
-bool FinalPath(FinalPathFn fn, HANDLE h, std::string& out) {
-    char buffer[MAX_PATH * 4];
-    DWORD n = fn(h, buffer, sizeof buffer, 0);
-    if (n == 0 || n >= sizeof buffer)
-        return false;
-    out.assign(buffer, n);
-    return true;
-}
-
-// The open file h is path itself, reached through no link of its last name.
-bool IsReachedDirectly(HANDLE h, const std::string& path) {
-    FinalPathFn fn = FinalPathFunction();
-    if (!fn)
-        return true;
-    size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos)
-        return false;
-    HANDLE folder = CreateFileA(path.substr(0, slash).c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return false;
-    std::string folderPath, filePath;
-    bool known = FinalPath(fn, folder, folderPath) && FinalPath(fn, h, filePath);
-    CloseHandle(folder);
-    std::string expected = folderPath + path.substr(slash);
-    return known && lstrcmpiA(expected.c_str(), filePath.c_str()) == 0;
-}
-
-} // namespace
+#include "base/Os.h"
 
 TBookFile::~TBookFile() {
     if (FHandle != -1)
@@ -67,7 +27,7 @@ bool TBookFile::Open(const std::string& path) {
     const DWORD notPlain =
         FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & notPlain) != 0 || !IsReachedDirectly(h, path)) {
+        (info.dwFileAttributes & notPlain) != 0 || !Os::ReachedDirectly(Os::FileHandle(h), path)) {
         CloseHandle(h);
         FHandle = -1;
         return false;

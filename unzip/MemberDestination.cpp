@@ -4,7 +4,7 @@
 // changed through a link.
 #include "unzip/UnZipper.h"
 
-#include "base/DeviceNames.h"
+#include "base/NameRules.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 
@@ -12,30 +12,6 @@
 #include <vector>
 
 namespace {
-
-// A folder component that Windows would resolve to the parent: "..", and the
-// same with trailing dots or spaces, which Windows strips from names. What
-// follows a ':' names a stream of it: NTFS takes '..:$I30:$INDEX_ALLOCATION'
-// for the parent's index, so only the part before the ':' counts.
-bool IsParentComponent(const std::string& component) {
-    const std::string c = component.substr(0, component.find(':'));
-    size_t dots = 0;
-    for (char ch : c) {
-        if (ch == '.')
-            ++dots;
-        else if (ch != ' ')
-            return false;
-    }
-    return dots >= 2 && c.compare(0, 2, "..") == 0;
-}
-
-// A last component that names no file: "." and "..", also with trailing
-// dots or spaces, which Windows strips from names ("a\.." would be opened as
-// the folder above a).
-bool IsDotsComponent(const std::string& component) {
-    const std::string c = component.substr(0, component.find(':'));
-    return !c.empty() && c[0] == '.' && c.find_first_not_of(". ") == std::string::npos;
-}
 
 // A folder component that leads out of the destination or to a device.
 bool HasRefusedComponent(const std::string& folder) {
@@ -55,7 +31,7 @@ bool HasRefusedComponent(const std::string& folder) {
 } // namespace
 
 bool TUnZipper::DestinationFolder(std::string& Folder) const {
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
     // would reach it as 'x\..', past the '..' rule below: no destination.
     if (e.Directory().find('\0') != std::string::npos ||
@@ -168,7 +144,7 @@ void TUnZipper::ExtractFolderEntry(const std::string& Folder, int32_t Index) {
         SkipMember(skipCannotCreate, path, Index);
         return;
     }
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     if (RetainAttributes && FRun.CreatedFolders.count(walk.reached) != 0)
         Os::FileSetAttr(path, e.ExternalAttributes, HasUnixMode(e));
     ++FRun.WrittenCount;

@@ -36,7 +36,7 @@ void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
     if (passed && RetainAttributes)
         ApplyAttributes(out->Handle(), target);
     out.reset();
-    FOutput = nullptr;
+    FRun.Output = nullptr;
     if (passed && replacing && !TakePlace(target, FName, existing)) {
         Discard(target);
         SkipMember(skipCannotCreate, FName, Index);
@@ -65,7 +65,7 @@ bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileS
     try {
         Out = std::make_unique<TLFNFileStream>(FName, fmCreateNew, FlushFilesOnClose, BufferSize);
         created = true;
-        Out->Reserve(FCurrentEntry->UncompressedSize64());
+        Out->Reserve(FRun.Entry->UncompressedSize64());
         return true;
     } catch (const Exception&) {
         Out.reset();
@@ -120,6 +120,6 @@ bool TUnZipper::HasUnixMode(const TZipHeaderInfo& E) {
 
 // On the open file: its attributes cannot reach anything else.
 void TUnZipper::ApplyAttributes(Os::FileHandle H, const std::string& FName) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     Os::FileSetAttr(H, FName, e.ExternalAttributes, HasUnixMode(e));
 }

@@ -47,19 +47,19 @@ TLocalHeader TUnZipper::LocalHeaderOf(int64_t Offset) {
         return ParseLocalHeader(Offset, nullptr, 0);
     // Headers are visited in offset order: a short way forward is read over,
     // which keeps the buffered bytes that usually hold the next header.
-    const int64_t gap = Offset - FArchiveStream->Position();
+    const int64_t gap = Offset - FArchive.Stream->Position();
     if (gap >= 0 && gap <= BufferSize) {
         SkipArchiveBytes(gap);
-        return ReadLocalHeaderHere(*FArchiveStream, Offset);
+        return ReadLocalHeaderHere(*FArchive.Stream, Offset);
     }
-    return ReadLocalHeaderAt(*FArchiveStream, Offset);
+    return ReadLocalHeaderAt(*FArchive.Stream, Offset);
 }
 
 // The size of a split part as extraction reads it (to its end), or -1 when
 // it cannot be known ahead without asking for a disk (removable media), lies
 // beyond the last part, or cannot be opened: a span does not reach past it.
 int64_t TUnZipper::SplitPartSize(uint32_t Disk) {
-    if (FPartMode != pmSplitFiles || int64_t(Disk) + 1 > FDiskCount)
+    if (FPartMode != pmSplitFiles || int64_t(Disk) + 1 > FArchive.DiskCount)
         return -1;
     const int32_t n = int32_t(Disk) + 1;
     std::string& name = FRun.PartNames[n];
@@ -77,10 +77,10 @@ int64_t TUnZipper::SplitPartSize(uint32_t Disk) {
 // the start of the next (as extraction reads it), so split parts are taken
 // as one stream, their sizes asked of the system as the reach passes them.
 void TUnZipper::RefuseOverlappingMembers() {
-    const bool singleFile = FEndCentral.DiskNumber() == 0;
+    const bool singleFile = FArchive.EndCentral.DiskNumber() == 0;
     std::vector<TMemberSpan> spans;
     for (int32_t i = 0; i < Count(); ++i) {
-        const TZipHeaderInfo& e = *FSortedView->Entry(i);
+        const TZipHeaderInfo& e = *FArchive.SortedView->Entry(i);
         if (!e.Chosen || e.FileName().empty())
             continue;
         const int64_t from = e.RelativeOffset64();
@@ -114,8 +114,8 @@ void TUnZipper::RefuseOverlappingMembers() {
             reachEnd = 0;
         }
         if (s.From < reachEnd) {
-            const TZipHeaderInfo& a = *FSortedView->Entry(s.Index);
-            const TZipHeaderInfo& b = *FSortedView->Entry(spans[reach].Index);
+            const TZipHeaderInfo& a = *FArchive.SortedView->Entry(s.Index);
+            const TZipHeaderInfo& b = *FArchive.SortedView->Entry(spans[reach].Index);
             throw EOverlappingMembers(
                 Format(ZipText::OverlappingMembers,
                        {a.Directory() + a.FileName(), b.Directory() + b.FileName()}));

@@ -5,6 +5,7 @@
 #include "PublishError.h"
 #include "WebPlayer.h"
 
+#include "base/NameRules.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
@@ -22,10 +23,7 @@ namespace {
 constexpr int64_t kMax32 = 0xFFFFFFFE;
 
 std::string TempBase(const std::string& tempFolder, const std::string& name) {
-    std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    return folder + name;
+    return tempFolder.empty() ? TempFolderPath() + name : InFolder(tempFolder, name);
 }
 
 // The member's data as its local header places it, and its name as stored.
@@ -166,7 +164,7 @@ void TOldBook::ReadBook(const std::string& path, TArchiveWindow window, const Wa
 
 void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                          const std::string& base) {
-    FMovie = std::make_unique<TTempFile>(TTempFile::FreeName(base, ".swf"));
+    FMovie = TTempFile::CreateFree(base, ".swf");
     {
         TFileStream out(FMovie->Path(), fmCreate);
         std::vector<uint8_t> buffer(65536);
@@ -185,12 +183,8 @@ void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset,
 
 size_t TOldBook::DropWebPlayer() {
     size_t before = FFiles.size();
-    std::string folder(kWebPlayerFolder);
     FFiles.erase(std::remove_if(FFiles.begin(), FFiles.end(),
-                                [&](const BookFile& f) {
-                                    return CompareText(f.name.substr(0, folder.size()), folder) ==
-                                           0;
-                                }),
+                                [](const BookFile& f) { return IsWebPlayerMember(f.name); }),
                  FFiles.end());
     return before - FFiles.size();
 }

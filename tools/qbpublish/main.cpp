@@ -1,5 +1,6 @@
 // qbpublish: makes a published book out of the player and a book folder, and
-// lists the book a published file carries.
+// lists the book a published file carries. Every line for a person goes
+// through ShownText: names, paths and messages may come from an old book.
 #include "EmulatorFolder.h"
 #include "Listing.h"
 #include "Options.h"
@@ -7,8 +8,9 @@
 #include "Republish.h"
 #include "WebPlayer.h"
 
-#include "base/Console.h"
 #include "base/Exception.h"
+#include "base/Os.h"
+#include "base/ShownText.h"
 #include "base/Version.h"
 
 #include <cstdio>
@@ -18,7 +20,7 @@
 namespace {
 
 void Warn(const std::string& message) {
-    std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
+    std::fprintf(stderr, "qbpublish: warning: %s\n", ShownText(message).c_str());
 }
 
 int RunPublish(const Options& o) {
@@ -34,7 +36,7 @@ int RunPublish(const Options& o) {
         request.webPlayer = web->Files();
     }
     PublishResult r = Publish(request);
-    std::string line = o.output + ": " + std::to_string(r.memberCount) +
+    std::string line = ShownText(o.output) + ": " + std::to_string(r.memberCount) +
                        " files, payload at offset " + std::to_string(r.payloadOffset) + ", " +
                        std::to_string(r.bookSize) + " bytes in all\n";
     std::fputs(line.c_str(), stdout);
@@ -61,12 +63,12 @@ RepublishRequest FromRequest(const Options& o) {
 
 // A progress line on a terminal, rewritten in place and wiped before every other line.
 void Progress(size_t index, size_t count, const std::string& old) {
-    if (StandardErrorIsTerminal())
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, old.c_str());
+    if (Os::StandardErrorIsTerminal())
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, ShownText(old).c_str());
 }
 
 void EndProgress() {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fputs("\r\033[K", stderr);
 }
 
@@ -75,8 +77,8 @@ int RunFrom(const Options& o) {
     if (o.outDir.empty()) {
         r.old = o.from[0];
         RepublishResult result = Republish(r);
-        std::printf("%s: converted from %s (%s)\n", o.output.c_str(), r.old.c_str(),
-                    Summary(result).c_str());
+        std::printf("%s: converted from %s (%s)\n", ShownText(o.output).c_str(),
+                    ShownText(r.old).c_str(), Summary(result).c_str());
         return 0;
     }
     r.warn = [](const std::string& m) {
@@ -87,10 +89,11 @@ int RunFrom(const Options& o) {
         RepublishAll(o.from, o.outDir, r, Progress, [](size_t, size_t, const BatchOutcome& b) {
             EndProgress();
             if (b.error.empty())
-                std::printf("%s: converted to %s (%s)\n", b.old.c_str(), b.output.c_str(),
-                            Summary(b.result).c_str());
+                std::printf("%s: converted to %s (%s)\n", ShownText(b.old).c_str(),
+                            ShownText(b.output).c_str(), Summary(b.result).c_str());
             else
-                std::printf("%s: refused: %s\n", b.old.c_str(), b.error.c_str());
+                std::printf("%s: refused: %s\n", ShownText(b.old).c_str(),
+                            ShownText(b.error).c_str());
             std::fflush(stdout);
         });
     std::printf("%zu of %zu converted\n", converted, o.from.size());
@@ -123,11 +126,11 @@ int main(int argc, char** argv) {
         return Run(ParseOptions(argc, argv));
     } catch (const Exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "qbpublish: %s\n", e.Message().c_str());
+        std::fprintf(stderr, "qbpublish: %s\n", ShownText(e.Message()).c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "qbpublish: %s\n", e.what());
+        std::fprintf(stderr, "qbpublish: %s\n", ShownText(e.what()).c_str());
         return 2;
     }
 }

@@ -243,6 +243,8 @@ void Run::Assign() {
         FZip.OnPromptForOverwrite = [this](TUnZipper*, bool& overwrite, int32_t i,
                                            std::string& name) {
             overwrite = FOverwrite.Ask(o, StoredPath(FZip, i), name);
+            FContext.Member = name; // a new name when the answer was to rename
+            FContext.Replacing = Os::FileExists(name);
         };
     // The safe points of Ctrl-C: after a block is written, and the reader's
     // pump between members (inside one, the bytes so far must be on disk).
@@ -308,12 +310,14 @@ void Run::Start(int32_t i, std::string& name, bool& skip) {
         TraceLine("start\t" + Num(i) + "\t" + EscapeField(name));
     FContext.Member = name;
     FContext.Writing = false;
+    FContext.Replacing = Os::FileExists(name);
     Os::SetLastError(0); // the reason of a failure to come is the system's, not a stale one
 }
 
 void Run::Between() {
     FContext.Member.clear();
     FContext.Writing = false;
+    FContext.Replacing = false;
     Os::SetLastError(0);
 }
 

@@ -1,17 +1,16 @@
 // Output helpers of qbunzip.
 #pragma once
 
+#include "base/ShownText.h"
+
 #include <cstdint>
 #include <string>
 
 // A text field of the machine-readable output: bytes below 0x20 and '%' as
 // '%' and two upper-case hex digits; everything else, backslashes included, as it is.
 std::string EscapeField(const std::string& s);
-// Text from the archive for a person's eyes: control bytes (below 0x20 and
-// 0x7F) as '%' and two hex digits, so that a stored name cannot move the
-// cursor, recolour or retitle the terminal, or fake a line of output.
-// keepLines leaves line feeds and tabs (for comments).
-std::string ShownText(const std::string& s, bool keepLines = false);
+// Text from the archive for a person's eyes: ShownText of base/ShownText.h,
+// the rule qbpublish shares.
 // A stored path ('\' separators) for a person: escaped as above, with the
 // platform's separator.
 std::string ShownPath(const std::string& stored);

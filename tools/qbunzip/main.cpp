@@ -7,6 +7,7 @@
 
 #include "base/Exception.h"
 #include "base/Os.h"
+#include "base/ShownText.h"
 #include "base/Version.h"
 #include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
         return ReportError(e, parsed, run);
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "qbunzip: %s\n", e.what());
+        std::fprintf(stderr, "qbunzip: %s\n", ShownText(e.what()).c_str());
         return Exit::Error;
     }
 }
