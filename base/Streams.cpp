@@ -55,15 +55,13 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         if (FHandle == Os::InvalidHandle)
             RaiseFOpenError(fileName);
     }
+    FFile = Os::OwnedFile(FHandle);
 }
 
-TFileStream::~TFileStream() {
-    Os::FileClose(FHandle);
-}
+TFileStream::~TFileStream() = default; // the owned file closes itself
 
 void TFileStream::Close() {
-    Os::FileHandle h = FHandle;
     FHandle = Os::InvalidHandle;
-    if (!Os::FileClose(h))
+    if (!FFile.Close())
         throw EInOutError(int(Os::LastError()));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Os.h"
+#include "base/OwnedFile.h"
 
 #include <cstdint>
 #include <string>
@@ -64,4 +65,5 @@ public:
 
 private:
     std::string FFileName;
+    Os::OwnedFile FFile; // the handle the base class reads and writes through
 };

@@ -2,6 +2,7 @@
 // visiting the chosen members and ending every run the same way.
 #include "unzip/UnZipper.h"
 
+#include "base/Folders.h"
 #include "base/Os.h"
 #include "unzip/Percent.h"
 #include "unzip/Wildcard.h"

@@ -214,8 +214,6 @@ protected:
     // false: no destination ('..', a device name, a NUL byte)
     bool DestinationFolder(std::string& Folder) const;
     void StripRelativePath(std::string& Folder) const;
-    // false: a folder of Path could not be made (the system's error is left)
-    static bool MakeFolders(const std::string& Path);
     bool PreparePlace(const std::string& FName, bool Create);
     // The attributes of what stands at FName (-1: nothing), as PreparePlace
     // found them when no handler has run since; else asked of the system.
