@@ -330,9 +330,11 @@ def real_reasons(c, t, work, a):
     for args in (["-l"], ["-d", t.path(work / "o1")], ["-t"]):
         human_error(c, qb(t, *args, t.path(folder)), "folder.zip: is a folder, not an archive")
     (work / "afile").write_bytes(b"x")
-    p = qb(t, "-d", t.path(work / "afile"), t.path(a["good"]))
-    human_error(c, p, "-d ", "afile: not a folder")
-    c.equal(len(p.stderr.splitlines()), 1, f"lines said: {p.stderr!r}")
+    for dest, said in ((work / "afile", "afile: not a folder"),
+                       (work / "afile" / "sub", "sub: cannot create: ")):
+        p = qb(t, "-d", t.path(dest), t.path(a["good"]))
+        human_error(c, p, "-d ", said)
+        c.equal(len(p.stderr.splitlines()), 1, f"lines said: {p.stderr!r}")
     mount = work / "ro"
     with tmpfs(mount, "size=1m,ro") as refused:
         if refused:

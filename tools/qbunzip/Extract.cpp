@@ -2,6 +2,7 @@
 // component's run with the handlers a user of an unzip tool expects, and
 // the machine-readable trace.
 #include "Commands.h"
+#include "Destination.h"
 #include "DiskPrompt.h"
 #include "Links.h"
 #include "OverwritePrompt.h"
@@ -96,51 +97,6 @@ std::string Unsupported(const TZipHeaderInfo& e) {
         return "compression method 98 (PPMd) is not supported";
     default:
         return "compression method " + Num(e.CompressionMethod) + " is not supported";
-    }
-}
-
-// Why nothing can be made in the existing folder, as far as the system
-// tells: the mount or the permissions, a full disk, or the last error.
-std::string WhyCannotCreateIn(const std::string& existing, uint32_t lastError) {
-    std::string reason = System::WhyNotWritable(existing);
-    if (reason.empty() && System::DiskFull(existing)) // Windows may have lost the error by now
-        reason = System::ErrorText(Os::errDiskFull);
-    return reason.empty() ? System::ErrorText(lastError) : reason;
-}
-
-// The folder a path names lies in; its own path when it has none. Both
-// separators end a folder part here (the tool makes paths with '/').
-std::string ParentFolder(const std::string& path) {
-    std::string parent = ExtractFilePath(path);
-    while (parent.size() > 1 && (parent.back() == '\\' || parent.back() == '/'))
-        parent.pop_back();
-    return parent.empty() ? path : parent;
-}
-
-// The destination is there before the run, so that one that cannot be made
-// stops it with the system's reason instead of failing every member.
-void MakeDestination(const std::string& dest, const std::string& typed) {
-    const std::string shown = "-d " + ShownText(typed.empty() ? "." : typed);
-    std::vector<std::string> missing;
-    std::string at = dest;
-    while (!Os::DirectoryExists(at)) {
-        if (Os::GetEntryKind(at) != Os::ekNone)
-            throw EDestination(
-                at == dest ? shown + ": not a folder"
-                           : shown + ": cannot create: " + System::ErrorText(Os::errPathNotFound));
-        missing.push_back(at);
-        const std::string parent = ParentFolder(at);
-        if (parent.size() >= at.size())
-            break;
-        at = parent;
-    }
-    for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
-        Os::SetLastError(0);
-        if (!Os::CreateDir(*m) && !Os::DirectoryExists(*m)) {
-            const uint32_t code = Os::LastError();
-            const std::string reason = WhyCannotCreateIn(ParentFolder(*m), code);
-            throw EDestination(shown + ": cannot create" + (reason.empty() ? "" : ": " + reason));
-        }
     }
 }
 
