@@ -148,7 +148,7 @@ private:
         uint32_t Time = 0;
         bool Decoded = false;
     };
-    bool TakeLink(int32_t i, const std::string& name);
+    void TakeLink(int32_t i, const std::string& name);
     void DecodeTargets();
     void MakeLink(int32_t i, const Link& link);
     bool MayReplace(const Link& link, std::string& name);
@@ -258,8 +258,9 @@ void Run::Start(int32_t i, std::string& name, bool& skip) {
         Warn("skipped " + ShownPath(stored) + " (" + why + ")");
         return;
     }
-    if (!FLinkPass && !FContext.NoFiles && IsStoredLink(e) && TakeLink(i, name)) {
-        skip = true;
+    if (!FLinkPass && !FContext.NoFiles && IsStoredLink(e)) {
+        TakeLink(i, name);
+        skip = true; // never a file
         return;
     }
     if (o.Trace)
@@ -396,8 +397,8 @@ public:
 // --- symbolic links --------------------------------------------------------
 
 // Left out of the file run: kept for the second run, or skipped at once
-// where no link is made. False when the member goes on as a file (never).
-bool Run::TakeLink(int32_t i, const std::string& name) {
+// where no link is made.
+void Run::TakeLink(int32_t i, const std::string& name) {
     const TZipHeaderInfo& e = FZip.Entry(i);
     Link link;
     link.Stored = StoredPath(FZip, i);
@@ -411,7 +412,6 @@ bool Run::TakeLink(int32_t i, const std::string& name) {
         Refuse(i, link, "a symbolic link whose target is longer than any path");
     else
         FLinks[i] = link;
-    return true;
 }
 
 void Run::MakeLinks() {
