@@ -286,19 +286,20 @@ def bracket_sets(c, t, work, a):
     human_error(c, p, "p[>].txt", "'>' inside [...]")
 
 
-# options, the existing files' time (None: now), whether unzip keeps them the same way
+# options, the existing files' time (None: now), standard input
 KEEP_ROWS = [
-    (["-n"], None),
-    (["-o", "ifnewer"], None),  # the existing files are newer
-    (["-o", "ifolder"], 946684800),  # 2000-01-01: older than the members
-    ([], None),  # answered N on standard input
+    (["-n"], None, None),
+    (["-o", "ifnewer"], None, None),  # the existing files are newer
+    (["-o", "ifolder"], 946684800, None),  # 2000-01-01: older than the members
+    ([], None, b"N\n"),
+    ([], None, b""),  # the end of the input: the rest is kept
 ]
 
 
 def keeps(c, t, work, a):
     """Files kept as asked are no failure: exit 0, one line for all of them,
     none under -q."""
-    for i, (opts, mtime) in enumerate(KEEP_ROWS):
+    for i, (opts, mtime, answers) in enumerate(KEEP_ROWS):
         for quiet in ([], ["-q"]):
             out = work / f"q{i}{len(quiet)}"
             out.mkdir()
@@ -306,9 +307,8 @@ def keeps(c, t, work, a):
                 (out / f"{n}.txt").write_bytes(b"old\n")
                 if mtime:
                     os.utime(out / f"{n}.txt", (mtime, mtime))
-            p = qb(t, *quiet, *opts, "-d", t.path(out), t.path(a["ow"]),
-                   stdin=None if opts else b"N\n")
-            label = f"{opts + quiet}"
+            p = qb(t, *quiet, *opts, "-d", t.path(out), t.path(a["ow"]), stdin=answers)
+            label = f"{opts + quiet} {answers!r}"
             c.equal(p.returncode, 0, f"{label} exit code ({p.stderr[-300:]!r})")
             c.equal(sorted((out / f"{n}.txt").read_bytes() for n in "abc"), [b"old\n"] * 3,
                     f"{label} kept")
@@ -316,6 +316,8 @@ def keeps(c, t, work, a):
             c.equal(p.stdout.count(b"3 existing files kept"), 0 if quiet else 1, f"{label}: {p.stdout!r}")
             if quiet:
                 c.equal(p.stdout, b"", f"{label} said")
+            c.equal(p.stderr.count(b"end of input"), int(answers == b"" and not quiet),
+                    f"{label}: {p.stderr!r}")
     ref = work / "ref"
     ref.mkdir()
     (ref / "a.txt").write_bytes(b"old\n")
