@@ -105,16 +105,19 @@ int32_t TUnZipper::PlaceAttributes(const std::string& FName) {
     return FRun.PlaceAttr;
 }
 
-// A folder entry counts when its folder is there afterwards. Its attributes
-// go only onto a folder this run made: never onto the destination folder
-// itself (an entry named '', '/', './' or 'C:'), nor onto a folder that was
-// there before. A link or a file in its way skips it as not creatable.
+// A folder entry counts when its folder is there afterwards, the destination
+// folder itself included (an entry named '', '/', './' or 'C:', or the root
+// folder that RootDir strips). Its attributes go only onto a folder this run
+// made: never onto the destination, nor onto a folder that was there
+// before. A link or a file in its way skips it as not creatable.
 void TUnZipper::ExtractFolderEntry(const std::string& Folder, int32_t Index) {
     const std::string path = ExcludeTrailingBackslash(Folder);
     const Os::FolderWalk walk = Os::WalkFolders(FDestDir, Folder.substr(FDestDir.size() + 1), true);
     FRun.CreatedFolders.insert(walk.created.begin(), walk.created.end());
-    if (walk.end == Os::weFolder && walk.depth == 0)
+    if (walk.end == Os::weFolder && walk.depth == 0) {
+        ++FRun.WrittenCount; // nothing to make or to mark
         return;
+    }
     if (walk.end != Os::weFolder) {
         SkipMember(skipCannotCreate, path, Index);
         return;

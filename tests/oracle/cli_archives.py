@@ -76,26 +76,28 @@ def random_member(work, size):
     return out
 
 
-def big(work):
-    """BIG_NAME, 1 GiB deflated to about 4 MiB: the same flushed block again
-    and again (a full flush leaves each copy without references to the
-    one before), then an empty final block."""
+def big(work, mib=BIG_MIB, out_name="big.zip", crc_flip=0):
+    """BIG_NAME, 1 GiB (mib MiB) deflated to about 4 MiB (per GiB): the same
+    flushed block again and again (a full flush leaves each copy without
+    references to the one before), then an empty final block. crc_flip:
+    bits flipped in the stored CRC, so that the member fails at its end."""
     c = zlib.compressobj(9, zlib.DEFLATED, -15)
     block = c.compress(BIG_BLOCK) + c.flush(zlib.Z_FULL_FLUSH)
     crc = 0
-    for _ in range(BIG_MIB):
+    for _ in range(mib):
         crc = zlib.crc32(BIG_BLOCK, crc)
-    data_len, size, name = len(block) * BIG_MIB + 2, BIG_MIB << 20, BIG_NAME.encode()
+    crc ^= crc_flip
+    data_len, size, name = len(block) * mib + 2, mib << 20, BIG_NAME.encode()
     local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, data_len, size,
                         len(name), 0) + name
     central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc, data_len,
                           size, len(name), 0, 0, 0, 0, 0, 0) + name
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central),
                       len(local) + data_len, 0)
-    out = work / "big.zip"
+    out = work / out_name
     with open(out, "wb") as f:
         f.write(local)
-        for _ in range(BIG_MIB):
+        for _ in range(mib):
             f.write(block)
         f.write(b"\x03\x00" + central + end)
     return out
@@ -158,4 +160,54 @@ def encrypted(work):
     (work / "enc-src" / "a.txt").write_bytes(b"secret text\n" * 10)
     out = work / "enc.zip"
     run(["zip", "-q", "-P", "secret", str(out), "a.txt"], cwd=work / "enc-src")
+    return out
+
+
+SET_NAMES = ["p1.txt", "p2.txt", "pa.txt", "Pb.txt", "x[1"]
+
+
+def sets(work):
+    """Names for patterns with sets."""
+    out = work / "sets.zip"
+    with zipfile.ZipFile(out, "w") as z:
+        for n in SET_NAMES:
+            z.writestr(n, n.encode())
+    return out
+
+
+def root_folder(work):
+    """docs/ with its folder entries, as zip -r stores a folder."""
+    src = work / "root-src"
+    (src / "docs" / "sub").mkdir(parents=True)
+    (src / "docs" / "a.txt").write_bytes(b"a\n")
+    (src / "docs" / "sub" / "b.txt").write_bytes(b"b\n")
+    out = work / "root.zip"
+    run(["zip", "-q", "-r", str(out), "docs"], cwd=src)
+    return out
+
+
+# Stored links of links(): name -> target, and whether it stays inside.
+LINKS = {"inside": ("real.txt", True), "sub/up": ("../real.txt", True), "dir": ("sub", True),
+         "esc": ("../outside.txt", False), "abs": ("/etc/passwd", False),
+         "back": ("sub/../real.txt", False)}
+
+
+def links(work):
+    """zip -y: real.txt, sub/real2.txt and the links of LINKS."""
+    src = work / "links-src"
+    (src / "sub").mkdir(parents=True)
+    (src / "real.txt").write_bytes(b"real\n")
+    (src / "sub" / "real2.txt").write_bytes(b"real2\n")
+    for name, (target, _) in LINKS.items():
+        os.symlink(target, src / name)
+    out = work / "links.zip"
+    run(["zip", "-q", "-y", "-r", str(out), "."], cwd=src)
+    return out
+
+
+def through_link(work):
+    """dir/evil.txt: a member whose folder is a link of links()."""
+    out = work / "through.zip"
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("dir/evil.txt", b"evil\n")
     return out

@@ -199,18 +199,201 @@ def to_stdout(c, t, work, a):
     c.equal(p.returncode, 0, "exit code")
     ref = unzip("-p", a["good"], *names)
     c.expect(p.stdout == ref.stdout, f"{len(p.stdout)} bytes differ from unzip's {len(ref.stdout)}")
-    if t.name == "native":  # a reader that stops early; the private folder still goes
-        temp = work / "temp"
-        temp.mkdir()
-        proc = subprocess.Popen(t.command("-p", t.path(a["rnd"])), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                                env=dict(os.environ, TMPDIR=str(temp)))
-        proc.stdout.read(20)
+    # A member that fails its CRC: its bytes went out as decoded, as unzip's
+    # do; then it is named and the exit code says so.
+    p = qb(t, "-p", t.path(a["damaged"]))
+    ref = unzip("-p", a["damaged"])
+    c.expect(p.stdout == ref.stdout, f"{len(p.stdout)} bytes differ from unzip's {len(ref.stdout)}")
+    c.equal(p.returncode, 1, f"exit code, damaged ({p.stderr[-300:]!r})")
+    c.expect(ref.returncode != 0, "unzip passed the damaged member")
+    c.expect(f"src{sep(t)}sub{sep(t)}b.txt: bad CRC".encode() in p.stderr, repr(p.stderr[-300:]))
+
+
+def into_closed_pipe(c, t, work, a):
+    """-p big | head -c 1: the first byte comes while the member is decoded
+    (this 1 GiB member fails its CRC only at its end), and a reader that
+    leaves ends qbunzip at once and quietly: natively by SIGPIPE, as it ends
+    unzip; on Windows with the code a shell gives that (141)."""
+    proc = subprocess.Popen(t.command("-p", t.path(a["big-bad-crc"])), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    try:
+        first = proc.stdout.read(1)
         proc.stdout.close()
         err = proc.stderr.read()
-        c.equal(proc.wait(), 2, "exit code, output closed")
-        c.expect(b"cannot write to standard output" in err, repr(err))
-        c.equal(list(temp.iterdir()), [], "left in the temporary folder")
+        code = proc.wait(timeout=120)
+    finally:
+        if proc.poll() is None:
+            proc.kill()  # our own child
+            proc.wait()
+    c.equal(first, arc.BIG_BLOCK[:1], "the first byte, before the member's end")
+    c.equal(code, -signal.SIGPIPE if t.name == "native" else 141, "ended by")
+    c.equal(ESCAPES.sub(b"", err), b"", "said on standard error")
+    ref = subprocess.run(f"unzip -p {a['big-bad-crc']} | head -c 1 >/dev/null; "
+                         "echo ${PIPESTATUS[0]}", shell=True, executable="/bin/bash",
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    c.equal(ref.stdout.strip(), b"141", "unzip ended by SIGPIPE")
+
+
+def test_without_temporary_space(c, t, work, a):
+    """-t of a 2 GiB member with a 5 MB temporary folder, also the current
+    one: the member is decoded into its CRC alone."""
+    mount = work / "small"
+    with tmpfs(mount, "size=5m") as refused:
+        if refused:
+            return refused
+        p = run(t.command("-t", t.path(a["2gib"])), cwd=mount)
+        env_run = subprocess.run(t.command("-t", t.path(a["2gib"])), cwd=mount, timeout=300,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL, env=dict(os.environ, TMPDIR=str(mount)))
+        for q in (p, env_run):
+            c.equal(q.returncode, 0, f"exit code ({q.stderr[-300:]!r})")
+            c.expect(b"No errors detected in 1 member of" in q.stdout, repr(q.stdout[-300:]))
+        c.equal(os.listdir(mount), [], "written by -t")
+    return None
+
+
+# pattern -> the names of arc.SET_NAMES it lists, and whether unzip lists the same
+SET_ROWS = [
+    ("p[12].txt", "p1.txt p2.txt", True),
+    ("p[!1].txt", "p2.txt pa.txt", False),  # and Pb.txt: letter case is ignored
+    ("p[^1].txt", "p2.txt pa.txt", False),
+    ("p[a-z].txt", "pa.txt", False),
+    ("[p]1.txt", "p1.txt", True),
+    ("x[[]1", "x[1", True),
+    ("p<12>.txt", "p1.txt p2.txt", None),  # the reader's own sets; unzip has none
+    ("P[12].TXT", "p1.txt p2.txt", None),
+    ("x[1", "", True),  # never closed: matches nothing, as for unzip
+    ("[]p]1.txt", "", True),
+]
+
+
+def listed(out):
+    return {line.split()[-1] for line in out.decode().splitlines()[3:-2]}
+
+
+def bracket_sets(c, t, work, a):
+    for pattern, names, same_as_unzip in SET_ROWS:
+        want = set(names.split())
+        if not same_as_unzip and same_as_unzip is not None:
+            want |= {"Pb.txt"} if "pa.txt" in want else set()
+        p = qb(t, "-l", t.path(a["sets"]), pattern)
+        c.equal(listed(p.stdout), want, f"{pattern} lists")
+        c.equal(p.returncode, 0 if want else 1, f"{pattern} exit code")
+        if same_as_unzip is not None:
+            ref = listed(unzip("-l", a["sets"], pattern).stdout)
+            c.equal(ref == want, same_as_unzip, f"{pattern}: unzip lists {sorted(ref)}")
+    p = qb(t, "-l", t.path(a["sets"]), "p[>].txt")
+    human_error(c, p, "p[>].txt", "'>' inside [...]")
+
+
+# options, the existing files' time (None: now), standard input
+KEEP_ROWS = [
+    (["-n"], None, None),
+    (["-o", "ifnewer"], None, None),  # the existing files are newer
+    (["-o", "ifolder"], 946684800, None),  # 2000-01-01: older than the members
+    ([], None, b"N\n"),
+    ([], None, b""),  # the end of the input: the rest is kept
+]
+
+
+def keeps(c, t, work, a):
+    """Files kept as asked are no failure: exit 0, one line for all of them,
+    none under -q."""
+    for i, (opts, mtime, answers) in enumerate(KEEP_ROWS):
+        for quiet in ([], ["-q"]):
+            out = work / f"q{i}{len(quiet)}"
+            out.mkdir()
+            for n in "abc":
+                (out / f"{n}.txt").write_bytes(b"old\n")
+                if mtime:
+                    os.utime(out / f"{n}.txt", (mtime, mtime))
+            p = qb(t, *quiet, *opts, "-d", t.path(out), t.path(a["ow"]), stdin=answers)
+            label = f"{opts + quiet} {answers!r}"
+            c.equal(p.returncode, 0, f"{label} exit code ({p.stderr[-300:]!r})")
+            c.equal(sorted((out / f"{n}.txt").read_bytes() for n in "abc"), [b"old\n"] * 3,
+                    f"{label} kept")
+            c.expect(b"skipped" not in p.stderr, f"{label}: {p.stderr!r}")
+            c.equal(p.stdout.count(b"3 existing files kept"), 0 if quiet else 1, f"{label}: {p.stdout!r}")
+            if quiet:
+                c.equal(p.stdout, b"", f"{label} said")
+            c.equal(p.stderr.count(b"end of input"), int(answers == b"" and not quiet),
+                    f"{label}: {p.stderr!r}")
+    ref = work / "ref"
+    ref.mkdir()
+    (ref / "a.txt").write_bytes(b"old\n")
+    c.equal(unzip("-n", a["ow"], "-d", ref).returncode, 0, "unzip -n exit code")
+
+
+def real_reasons(c, t, work, a):
+    """The reason once: a folder named as the archive, -d naming a file or a
+    folder that cannot be made."""
+    folder = work / "folder.zip"
+    folder.mkdir()
+    for args in (["-l"], ["-d", t.path(work / "o1")], ["-t"]):
+        human_error(c, qb(t, *args, t.path(folder)), "folder.zip: is a folder, not an archive")
+    (work / "afile").write_bytes(b"x")
+    for dest, said in ((work / "afile", "afile: not a folder"),
+                       (work / "afile" / "sub", "sub: cannot create: ")):
+        p = qb(t, "-d", t.path(dest), t.path(a["good"]))
+        human_error(c, p, "-d ", said)
+        c.equal(len(p.stderr.splitlines()), 1, f"lines said: {p.stderr!r}")
+    mount = work / "ro"
+    with tmpfs(mount, "size=1m,ro") as refused:
+        if refused:
+            return refused
+        p = qb(t, "-d", t.path(mount / "new" / "dest"), t.path(a["good"]))
+        human_error(c, p, "dest: cannot create")
+        c.equal(len(p.stderr.splitlines()), 1, f"lines said: {p.stderr!r}")
+        if t.name == "native":
+            c.expect(b"cannot create: Read-only file system" in p.stderr, repr(p.stderr))
+        c.equal(os.listdir(mount), [], "made")
+    return None
+
+
+def root_folder_entry(c, t, work, a):
+    """-R docs: the archive's docs/ names the destination itself and counts."""
+    out = work / "out"
+    p = qb(t, "-R", "docs", "-d", t.path(out), t.path(a["root"]))
+    c.equal((p.returncode, p.stderr), (0, b""), "exit code and errors")
+    c.equal({n: (out / n).read_bytes() for n in files(out)}, {"a.txt": b"a\n", "sub/b.txt": b"b\n"},
+            "extracted")
+    lines = qb(t, "--trace", "-o", "-R", "docs", "-d", t.path(out), t.path(a["root"])).stdout.splitlines()
+    info = [line.split(b"\t")[1] for line in lines if line.startswith(b"info\t")]
+    complete = [line.split(b"\t")[1] for line in lines if line.startswith(b"complete\t")]
+    c.equal((info, complete), ([b"4"], [b"4"]), "chosen and counted")
+
+
+def symbolic_links(c, t, work, a):
+    """zip -y: natively a link inside the destination is made, others are
+    skipped with the reason; a later member through a made link is refused.
+    On Windows every link is skipped with the reason. Never a file."""
+    out = work / "out"
+    p = qb(t, "-d", t.path(out), t.path(a["links"]))
+    c.equal(p.returncode, 1, "exit code")
+    for name, (target, inside) in arc.LINKS.items():
+        made = t.name == "native" and inside
+        path = out / name
+        c.expect(os.path.islink(path) == made and (made or not os.path.lexists(path)),
+                 f"{name}: {'a link' if os.path.islink(path) else 'no link'}"
+                 f"{', a file' if path.is_file() and not path.is_symlink() else ''}")
+        if made:
+            c.equal(os.readlink(path), target, f"{name}'s target")
+        else:
+            shown = name.replace("/", sep(t))
+            c.expect(f"skipped {shown} (a symbolic link".encode() in p.stderr,
+                     f"{name} not named: {p.stderr!r}")
+    c.equal((out / "real.txt").read_bytes(), b"real\n", "a file beside them")
+    if t.name != "native":
+        return
+    ref = work / "ref"
+    unzip("-q", a["links"], "-d", ref)
+    for name, (target, inside) in arc.LINKS.items():
+        if inside:
+            c.equal(os.readlink(out / name), os.readlink(ref / name), f"{name} against unzip")
+    p = qb(t, "-d", t.path(out), t.path(a["through"]))
+    c.equal(p.returncode, 1, "through a link: exit code")
+    c.expect(b"skipped dir/evil.txt (cannot create" in p.stderr, repr(p.stderr))
+    c.expect(not (out / "sub" / "evil.txt").exists(), "written through the link")
 
 
 def exclude_and_flags(c, t, work, a):
@@ -445,6 +628,12 @@ CASES = {
     "ctrl-c-replacing-with-1gib-member": interrupted("ctrl-c", replacing=True),
     "test": test_archive,
     "to-standard-output": to_stdout,
+    "to-a-closed-pipe": into_closed_pipe,
+    "bracket-sets": bracket_sets,
+    "keeps-are-no-failures": keeps,
+    "real-reasons": real_reasons,
+    "root-folder-entry": root_folder_entry,
+    "symbolic-links": symbolic_links,
     "exclude-and-combined-flags": exclude_and_flags,
     "overwrite-answers-from-stdin": overwrite_answers,
     "unsupported-method": unsupported_method,
@@ -456,7 +645,8 @@ CASES = {
 # console, which draws text with escapes; the password prompt is checked natively.
 NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords,
                "book-read-in-place": book_in_place,
-               "book-listing-into-closed-pipe": book_into_closed_pipe}
+               "book-listing-into-closed-pipe": book_into_closed_pipe,
+               "test-2gib-member-without-temporary-space": test_without_temporary_space}
 
 
 def make_archives(scratch):
@@ -467,7 +657,11 @@ def make_archives(scratch):
             "notzip": arc.not_zip(work), "rnd": arc.random_member(work, 3 << 20),
             "big": arc.big(work), "aes": arc.aes(work), "names": arc.hostile_names(work),
             "ow": arc.overwrite(work), "enc": arc.encrypted(work),
-            "digits": arc.digits_at_end(work)}
+            "digits": arc.digits_at_end(work), "sets": arc.sets(work),
+            "root": arc.root_folder(work), "links": arc.links(work),
+            "through": arc.through_link(work),
+            "big-bad-crc": arc.big(work, out_name="big-bad-crc.zip", crc_flip=1),
+            "2gib": arc.big(work, mib=2048, out_name="2gib.zip")}
 
 
 def check_one(results, label, fn, t, work, archives):

@@ -4,7 +4,7 @@ import time
 
 import trees
 from archive_facts import members, unsupported
-from harness import output_lines
+from harness import output_lines, run
 from tools import ORACLES
 
 
@@ -43,6 +43,23 @@ def check_extraction(results, case, target, archive, work, refs):
     if case.rerun_never:
         with results.check(f"{prefix}/rerun-never-overwrites") as c:
             c.extend(rerun_problems(target, archive, out, infos, got))
+    if "unzip" in case.oracles and not bad:
+        with results.check(f"{prefix}/print-vs-unzip") as c:
+            c.extend(print_problems(target, archive, case.password))
+
+
+def print_problems(target, archive, password):
+    """-p: every member's bytes on standard output, byte for byte as unzip -p
+    gives them."""
+    pw = ["-P", password] if password else []
+    p = run(target.command("-p", *pw, target.path(archive)), ok_codes=None)
+    ref = run(["unzip", "-p", *pw, str(archive)], ok_codes=(0, 1))
+    problems = [] if p.returncode == 0 else [f"exit code {p.returncode}: {p.stderr[-300:]!r}"]
+    if p.stdout != ref.stdout:
+        at = next((i for i, (x, y) in enumerate(zip(p.stdout, ref.stdout)) if x != y),
+                  min(len(p.stdout), len(ref.stdout)))
+        problems.append(f"{len(p.stdout)} bytes, unzip's {len(ref.stdout)}; first difference at {at}")
+    return problems
 
 
 def rerun_problems(target, archive, out, infos, before):

@@ -571,9 +571,10 @@ TEST_F(ExtractMemberTest, RootDirStripsItsPrefixFromStoredFolders) {
     for (const char* name :
          {"data/sub/x.xml", "data/pages.xml", "DATA/upper.txt", "other/y.txt", "database/z.txt"})
         b.AddStored(name, "x");
+    b.AddFolder("data/"); // the destination itself: counts, as the folder is there
     z.SetRootDir("data");
 
-    EXPECT_EQ(5, Run(b));
+    EXPECT_EQ(6, Run(b));
     EXPECT_EQ((std::set<std::string>{"sub\\", "sub\\x.xml", "pages.xml", "upper.txt", "other\\",
                                      "other\\y.txt", "database\\", "database\\z.txt"}),
               Tree(dest));
@@ -769,9 +770,10 @@ int32_t ShownAttributes(const std::string& path) {
 } // namespace
 
 // Stored attributes go only onto what the run made: not onto the destination
-// folder itself (folder entries '', '/', './', 'C:'), not onto a file that a
-// folder entry names, not onto a folder that was there before. A folder made
-// earlier in the run by a file member takes its entry's attributes.
+// folder itself (folder entries '', '/', './', 'C:', which count as the
+// folder is there), not onto a file that a folder entry names, not onto a
+// folder that was there before. A folder made earlier in the run by a file
+// member takes its entry's attributes.
 TEST_F(ExtractMemberTest, FolderEntriesChangeOnlyFoldersTheRunMade) {
     Existing(".bashrc");
     MakeDirs(dest, "old");
@@ -787,9 +789,9 @@ TEST_F(ExtractMemberTest, FolderEntriesChangeOnlyFoldersTheRunMade) {
     b.AddStored("later/x.txt", "x");
     b.Add(ModedFolder("later/"));
 
-    // old/, made/, later/x.txt and later/: the folder entries that name the
-    // destination or a file are not counted.
-    EXPECT_EQ(4, Run(b));
+    // The six entries of the destination itself, old/, made/, later/x.txt
+    // and later/: the folder entry that names a file is not counted.
+    EXPECT_EQ(10, Run(b));
 
     EXPECT_EQ(destBefore, ShownAttributes(dest));
     EXPECT_EQ(fileBefore, ShownAttributes(Out(".bashrc")));

@@ -11,7 +11,10 @@ class TUnZipper;
 
 // Raised at the next safe point after Ctrl-C (or SIGTERM, Ctrl-Break).
 QB_DECLARE_EXCEPTION(EInterrupted, EAbort)
-// Raised by -p when standard output no longer takes bytes.
+// The destination (-d) is no folder or cannot be made; the message says so.
+QB_DECLARE_EXCEPTION(EDestination, Exception)
+// Raised by -p when the reader of standard output went away (a closed pipe
+// where SIGPIPE does not end the program: Windows, or the signal ignored).
 QB_DECLARE_EXCEPTION(EOutputClosed, Exception)
 
 // What the one place that reports errors needs to know of the run.

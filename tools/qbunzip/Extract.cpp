@@ -2,7 +2,9 @@
 // component's run with the handlers a user of an unzip tool expects, and
 // the machine-readable trace.
 #include "Commands.h"
+#include "Destination.h"
 #include "DiskPrompt.h"
+#include "Links.h"
 #include "OverwritePrompt.h"
 #include "Report.h"
 #include "Selection.h"
@@ -16,7 +18,9 @@
 #include "unzip/UnZipper.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,6 +110,15 @@ public:
     // Members chosen by the component, less those the tool left out.
     int32_t Expected() const { return FChosen - FLeftOut; }
     int32_t Unusable() const { return FUnsupported; }
+    // Members an existing file was kept for, as asked (-n, -o ifnewer, No);
+    // counted by the human modes only: the machine-readable ones report them
+    // as skips, as they always have.
+    int32_t Kept() const { return FKept; }
+    // Members that had a line of their own on standard error.
+    int32_t Reported() const { return FReported; }
+    // Symbolic links made after the run, once every other member is written.
+    void MakeLinks();
+    int32_t LinksMade() const { return FLinksMade; }
 
 private:
     void StartInfo(int32_t n, int64_t bytes);
@@ -128,6 +141,18 @@ private:
     // An output name as the user knows it: relative to the destination.
     std::string Shown(const std::string& name) const { return ShownOutput(FContext.DestDir, name); }
     std::string CreateFailure(const std::string& name) const;
+    // A link member of the run: its target is decoded by a second run.
+    struct Link {
+        std::string Stored, OutputName, Target;
+        int64_t Size = 0;
+        uint32_t Time = 0;
+        bool Decoded = false;
+    };
+    void TakeLink(int32_t i, const std::string& name);
+    void DecodeTargets();
+    void MakeLink(int32_t i, const Link& link);
+    bool MayReplace(const Link& link, std::string& name);
+    void Refuse(int32_t i, const Link& link, const std::string& why);
 
     TUnZipper& FZip;
     const Options& o;
@@ -137,7 +162,11 @@ private:
     DiskPrompt FDisk;
     std::map<int32_t, int> FPasswordAsks;
     bool FPasswordGiven = false;
-    int32_t FChosen = 0, FLeftOut = 0, FUnsupported = 0;
+    int32_t FChosen = 0, FLeftOut = 0, FUnsupported = 0, FKept = 0, FReported = 0;
+    std::map<int32_t, Link> FLinks;
+    TargetSink FTarget;
+    bool FLinkPass = false; // the second run, which decodes the links' targets
+    int32_t FLinksMade = 0;
     int64_t FTotalBytes = 0, FLeftOutBytes = 0;
 };
 
@@ -200,8 +229,10 @@ void Run::Assign() {
 }
 
 void Run::StartInfo(int32_t n, int64_t bytes) {
-    FChosen = n;
-    FTotalBytes = bytes;
+    if (!FLinkPass) {
+        FChosen = n;
+        FTotalBytes = bytes;
+    }
     if (o.Trace)
         TraceLine("info\t" + Num(n) + "\t" + Num(bytes));
 }
@@ -210,15 +241,26 @@ void Run::Start(int32_t i, std::string& name, bool& skip) {
     CheckInterrupt();
     const TZipHeaderInfo& e = FZip.Entry(i);
     const std::string stored = StoredPath(FZip, i);
+    if (FLinkPass ? FLinks.count(i) == 0 : FSelection.Excluded(stored)) {
+        skip = true;
+        if (!FLinkPass) {
+            ++FLeftOut;
+            FLeftOutBytes = ClampedSum(FLeftOutBytes, e.UncompressedSize64());
+        }
+        return;
+    }
     std::string why = o.Trace ? std::string() : Unsupported(e);
-    if (FSelection.Excluded(stored) || !why.empty()) {
+    if (!why.empty()) {
         skip = true;
         ++FLeftOut;
         FLeftOutBytes = ClampedSum(FLeftOutBytes, e.UncompressedSize64());
-        if (!why.empty()) {
-            ++FUnsupported;
-            Warn("skipped " + ShownPath(stored) + " (" + why + ")");
-        }
+        ++FUnsupported;
+        Warn("skipped " + ShownPath(stored) + " (" + why + ")");
+        return;
+    }
+    if (!FLinkPass && !FContext.NoFiles && IsStoredLink(e)) {
+        TakeLink(i, name);
+        skip = true; // never a file
         return;
     }
     if (o.Trace)
@@ -237,9 +279,13 @@ void Run::Between() {
 }
 
 void Run::End(int32_t i, const std::string& name) {
+    if (FLinkPass) {
+        FLinks[i].Target = FTarget.Take();
+        FLinks[i].Decoded = true;
+    }
     if (o.Trace) {
         TraceLine("end\t" + Num(i) + "\t" + EscapeField(name));
-    } else if (o.Pipe) {
+    } else if (o.Pipe || FLinkPass) {
         // its bytes went out as they were decoded
     } else if (!o.Quiet) {
         Terminal::ClearProgress();
@@ -258,7 +304,10 @@ void Run::End(int32_t i, const std::string& name) {
 void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
     if (o.Trace) {
         TraceLine("skip\t" + Num(r) + "\t" + EscapeField(name) + "\t" + Num(i));
+    } else if (r == skipNotOverwritten) {
+        ++FKept; // what the user asked for: said once, in the summary
     } else {
+        ++FReported;
         const std::string prefix = FContext.DestDir + "\\";
         const bool inside = name.compare(0, prefix.size(), prefix) == 0;
         std::string why;
@@ -266,9 +315,6 @@ void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
         case skipBadPassword:
             why = FPasswordGiven ? "incorrect password"
                                  : "a password is needed (-P, or a terminal to ask on)";
-            break;
-        case skipNotOverwritten:
-            why = "exists; not replaced";
             break;
         case skipCannotCreate:
             why = inside ? CreateFailure(name) : "unsafe path: it leads outside the destination";
@@ -287,21 +333,14 @@ void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
 // file's own failure only says that its folder is missing.
 std::string Run::CreateFailure(const std::string& name) const {
     std::string folder = ExcludeTrailingBackslash(ExtractFilePath(name));
-    std::string reason = System::ErrorText(Os::LastError());
     if (Os::DirectoryExists(folder)) {
-        std::string mount = System::WhyNotWritable(folder); // more precise where it tells
-        if (!mount.empty())
-            reason = mount;
-        else if (System::DiskFull(folder)) // Windows may have lost the error by now
-            reason = System::ErrorText(Os::errDiskFull);
+        const std::string reason = WhyCannotCreateIn(folder, Os::LastError());
         return "cannot create" + (reason.empty() ? "" : ": " + reason);
     }
     std::string existing = folder;
     while (existing.size() > FContext.DestDir.size() && !Os::DirectoryExists(existing))
         existing = ExcludeTrailingBackslash(ExtractFilePath(existing));
-    reason = System::WhyNotWritable(existing);
-    if (reason.empty() && System::DiskFull(existing))
-        reason = System::ErrorText(Os::errDiskFull);
+    const std::string reason = WhyCannotCreateIn(existing, 0);
     return "cannot create its folder " + Shown(folder) + (reason.empty() ? "" : ": " + reason);
 }
 
@@ -309,10 +348,12 @@ void Run::BadCrc(int32_t calc, int32_t stored, int32_t i) {
     if (o.Trace)
         TraceLine("badcrc\t" + Hex(uint32_t(calc), 8) + "\t" + Hex(uint32_t(stored), 8) + "\t" +
                   Num(i));
-    else
+    else {
+        ++FReported;
         Warn(ShownPath(StoredPath(FZip, i)) + ": bad CRC " + Hex(uint32_t(calc), 8) +
              " (should be " + Hex(uint32_t(stored), 8) + ")" +
              (FContext.NoFiles ? "" : ", not kept"));
+    }
     Between();
 }
 
@@ -336,29 +377,166 @@ void Run::BadPassword(int32_t i, std::string& password) {
 }
 
 // -p: each member goes to standard output as it is decoded. A reader of
-// standard output that went away (qbunzip -p ... | head) ends the run:
-// nothing more can reach it.
+// standard output that went away (qbunzip -p ... | head) ends the run
+// quietly: nothing more can reach it, and it asked for no more.
 class StandardOutputSink final : public TMemberSink {
 public:
     int32_t Write(const uint8_t* Data, int32_t Count) override {
+        errno = 0;
         if (std::fwrite(Data, 1, size_t(Count), stdout) != size_t(Count) ||
-            std::fflush(stdout) != 0)
-            throw EOutputClosed("cannot write to standard output");
+            std::fflush(stdout) != 0) {
+            if (System::OutputClosed())
+                throw EOutputClosed("standard output closed");
+            throw Exception(std::string("cannot write to standard output") +
+                            (errno ? std::string(": ") + std::strerror(errno) : ""));
+        }
         return Count;
     }
 };
 
+// --- symbolic links --------------------------------------------------------
+
+// Left out of the file run: kept for the second run, or skipped at once
+// where no link is made.
+void Run::TakeLink(int32_t i, const std::string& name) {
+    const TZipHeaderInfo& e = FZip.Entry(i);
+    Link link;
+    link.Stored = StoredPath(FZip, i);
+    link.OutputName = name;
+    link.Size = e.UncompressedSize64();
+    link.Time = e.ModDateTime;
+    const std::string why = System::WhyNoLinks();
+    if (!why.empty())
+        Refuse(i, link, why);
+    else if (link.Size > MaxLinkTarget)
+        Refuse(i, link, "a symbolic link whose target is longer than any path");
+    else
+        FLinks[i] = link;
+}
+
+void Run::MakeLinks() {
+    if (FLinks.empty())
+        return;
+    DecodeTargets();
+    for (const auto& [i, link] : FLinks)
+        if (link.Decoded) // else its line has been said (bad CRC, password)
+            MakeLink(i, link);
+}
+
+// The links' targets, each checked against its CRC, by a run of their
+// members alone into memory.
+void Run::DecodeTargets() {
+    for (const auto& [i, link] : FLinks)
+        FZip.FilesList().Add(ExactPattern(link.Stored));
+    struct Pass {
+        Run& r;
+        explicit Pass(Run& run) : r(run) {
+            r.FLinkPass = r.FContext.NoFiles = true;
+            r.FZip.SetMemberSink(&r.FTarget);
+            r.FZip.RecreateDirs = false;
+            r.FZip.DoAll = false;
+        }
+        ~Pass() {
+            r.FLinkPass = r.FContext.NoFiles = false;
+            r.FZip.SetMemberSink(nullptr);
+        }
+    } pass(*this);
+    FZip.UnZip();
+}
+
+void Run::MakeLink(int32_t i, const Link& link) {
+    const std::string refused = LinkRefusal(FContext.DestDir, link.OutputName, link.Target);
+    if (!refused.empty())
+        return Refuse(i, link, refused);
+    // Its folders are made as the reader makes a file's: none through a link.
+    const std::string rel = link.OutputName.substr(FContext.DestDir.size() + 1);
+    const size_t cut = rel.rfind('\\');
+    const Os::FolderWalk walk = Os::WalkFolders(
+        FContext.DestDir, cut == std::string::npos ? "" : rel.substr(0, cut), true, false);
+    if (walk.end != Os::weFolder)
+        return Refuse(i, link,
+                      walk.end == Os::weFailed
+                          ? CreateFailure(link.OutputName)
+                          : "cannot create: a link or a file stands where its folder belongs");
+    std::string name = link.OutputName;
+    bool replace = false;
+    switch (Os::GetEntryKind(name)) {
+    case Os::ekNone:
+        break;
+    case Os::ekFolder:
+        return Refuse(i, link, "cannot create: a folder of that name exists");
+    default:
+        if (!MayReplace(link, name)) {
+            if (o.Trace)
+                TraceLine("skip\t" + Num(skipNotOverwritten) + "\t" + EscapeField(name) + "\t" +
+                          Num(i));
+            else
+                ++FKept;
+            return;
+        }
+        replace = name == link.OutputName; // a new name from the question is free
+    }
+    const std::string error = System::MakeLink(name, link.Target, replace);
+    if (!error.empty())
+        return Refuse(i, link, "cannot create: " + error);
+    ++FLinksMade;
+    if (!o.Trace && !o.Quiet)
+        std::printf("    linking: %s -> %s\n", Shown(name).c_str(), ShownText(link.Target).c_str());
+}
+
+// The overwrite rule of the run for a file or link at the link's name.
+bool Run::MayReplace(const Link& link, std::string& name) {
+    switch (o.Overwrite) {
+    case Always:
+        return true;
+    case Prompt:
+        return FOverwrite.Ask(o, link.Stored, name);
+    case ifNewer:
+    case ifOlder: {
+        // MS-DOS date/time values compare as the times they hold.
+        const int64_t existing = Os::FileAge(name);
+        return o.Overwrite == ifNewer ? int64_t(link.Time) > existing
+                                      : int64_t(link.Time) < existing;
+    }
+    default:
+        return false;
+    }
+}
+
+void Run::Refuse(int32_t i, const Link& link, const std::string& why) {
+    if (o.Trace) {
+        TraceLine("skip\t" + Num(skipCannotCreate) + "\t" + EscapeField(link.OutputName) + "\t" +
+                  Num(i));
+        return;
+    }
+    ++FReported;
+    Warn("skipped " + Shown(link.OutputName) + " (" + why + ")");
+}
+
 int Summary(const Options& o, int32_t written, const Run& run, bool unmatched) {
     const int32_t expected = run.Expected() + run.Unusable();
-    const bool complete = written == run.Expected() && run.Unusable() == 0;
-    if (o.Test && !o.Trace) {
-        const std::string archive = ShownText(o.Archive);
+    const int32_t done = written + run.Kept() + run.LinksMade();
+    const bool complete = done == run.Expected() && run.Unusable() == 0;
+    if (o.Trace)
+        return complete && !unmatched ? Exit::Done : Exit::Partly;
+    const std::string archive = ShownText(o.Archive);
+    if (o.Test) {
         if (complete)
             std::printf("No errors detected in %d member%s of %s.\n", written,
                         written == 1 ? "" : "s", archive.c_str());
         else
             std::printf("%d of %d members failed the test in %s.\n", expected - written, expected,
                         archive.c_str());
+    } else if (run.Kept() > 0 && !o.Quiet) {
+        std::printf("%d existing file%s kept\n", run.Kept(), run.Kept() == 1 ? "" : "s");
+    }
+    // Every member not done has had its line; should one have gone without,
+    // the exit code does not go unexplained.
+    const int32_t unexplained = expected - done - run.Reported() - run.Unusable();
+    if (!complete && !o.Test && unexplained > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "qbunzip: %s: %d of %d members not extracted\n", archive.c_str(),
+                     expected - done, expected);
     }
     return complete && !unmatched ? Exit::Done : Exit::Partly;
 }
@@ -387,9 +565,12 @@ int ExtractArchive(TUnZipper& zip, const Options& o, RunContext& context) {
         zip.FilesList().Add(p);
     zip.DoAll = o.Patterns.empty();
     zip.ReadDirectory();
+    if (!o.MachineOutput() && !context.NoFiles)
+        MakeDestination(context.DestDir, o.DestDir);
     if (!o.Trace && !o.Quiet && !o.Pipe)
         std::printf("Archive:  %s\n", ShownText(o.Archive).c_str());
     const bool unmatched = Selection(o).ReportUnmatched(zip);
     int32_t written = zip.UnZip();
+    run.MakeLinks();
     return Summary(o, written, run, unmatched);
 }

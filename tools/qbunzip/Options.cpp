@@ -1,4 +1,5 @@
 #include "Options.h"
+#include "PatternSyntax.h"
 
 #include "base/Exception.h"
 
@@ -61,14 +62,6 @@ const Name<TIncompleteZipMode> kIncomplete[] = {
 const Name<TOEMConvert> kOem[] = {
     {"always", oemAlways}, {"never", oemNever}, {"flexible", oemFlexible}};
 
-// Patterns are written with '/' on every platform; the archive stores '\'.
-std::string StoredPattern(std::string p) {
-    for (char& c : p)
-        if (c == '/')
-            c = '\\';
-    return p;
-}
-
 class Parser {
 public:
     Parser(int argc, char** argv) : FArgc(argc), FArgv(argv) {}
@@ -99,11 +92,11 @@ private:
 
     void Positional(const std::string& a) {
         if (FExcluding)
-            o.Excludes.push_back(StoredPattern(a));
+            o.Excludes.push_back(ReaderPattern(a));
         else if (o.Archive.empty())
             o.Archive = a;
         else
-            o.Patterns.push_back(StoredPattern(a));
+            o.Patterns.push_back(ReaderPattern(a));
     }
 
     void Long(const std::string& a) {

@@ -14,6 +14,7 @@ bool OverwritePrompt::Ask(const Options& o, const std::string& storedPath,
                           std::string& outputName) {
     if (o.Answer)
         return o.Answer == Os::idYes;
+    FQuiet = o.Quiet;
     const std::string question =
         "replace " + ShownPath(storedPath) + "? [y]es, [n]o, [A]ll, [N]one, [r]ename: ";
     while (!FAll && !FNone && !FEnded) {
@@ -66,9 +67,8 @@ bool OverwritePrompt::Read(const std::string& question, std::string& reply) {
     }
     if (System::Interrupted())
         throw EInterrupted("interrupted");
-    if (!FEnded) {
+    if (!FEnded && !FQuiet)
         std::fputs("\nqbunzip: end of input: existing files are kept from here on\n", stderr);
-        FEnded = true;
-    }
+    FEnded = true;
     return false;
 }

@@ -1,7 +1,7 @@
 // The question for a destination file that exists (-o prompt): the file as
 // stored, [y]es, [n]o, [A]ll, [N]one, [r]ename. Answered by --answer, else
 // read from standard input, terminal or not; at the end of the input every
-// further file is kept, said once.
+// further file is kept, said once (not under -q: a kept file is no error).
 #pragma once
 
 #include "Options.h"
@@ -17,5 +17,5 @@ private:
     bool Rename(std::string& outputName);
     bool Read(const std::string& question, std::string& reply);
 
-    bool FAll = false, FNone = false, FEnded = false;
+    bool FAll = false, FNone = false, FEnded = false, FQuiet = false;
 };

@@ -90,7 +90,7 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
         return Exit::Error;
     }
     std::fflush(stdout);
-    const bool namesFile = Is<EFOpenError>(e) || Is<EFCreateError>(e);
+    const bool namesFile = Is<EFOpenError>(e) || Is<EFCreateError>(e) || Is<EDestination>(e);
     std::fprintf(stderr, "qbunzip: %s%s\n", namesFile ? "" : (ShownText(o->Archive) + ": ").c_str(),
                  HumanText(e, run, code).c_str());
     if (BrokeOffWriting(e, run))

@@ -11,6 +11,9 @@ constexpr int Done = 0;   // every chosen member written (tested, listed)
 constexpr int Partly = 1; // a member skipped or failed, or a pattern matched nothing
 constexpr int Error = 2;  // the archive could not be read, or a bad command line
 constexpr int Interrupted = 130;
+// -p into a pipe whose reader went away, where no SIGPIPE ended the program:
+// the code a POSIX shell gives a program that SIGPIPE ended (128 + 13).
+constexpr int OutputClosed = 141;
 } // namespace Exit
 
 // o is null for an error of the command line. Machine-readable modes: "qbunzip: <class>: <message>"

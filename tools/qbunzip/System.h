@@ -56,9 +56,22 @@ public:
     AnswerWait& operator=(const AnswerWait&) = delete;
 };
 
-// Standard output carries bytes unchanged (no CR LF translation on Windows),
-// and a write to a pipe nobody reads fails instead of ending the program
-// (POSIX), so that the private folder of -p is still removed.
+// Standard output carries bytes unchanged (no CR LF translation on Windows).
 void BinaryStandardOutput();
+
+} // namespace System
+
+namespace System {
+
+// Right after a failed write to standard output: its reader went away (a
+// closed pipe).
+bool OutputClosed();
+
+// Why symbolic links are not made on this platform; empty where they are.
+std::string WhyNoLinks();
+// Makes the symbolic link path -> target; with replace, what stands at path
+// (a file or a link, never followed) gives way to it. The system's reason
+// when it fails, empty when it worked.
+std::string MakeLink(const std::string& path, const std::string& target, bool replace);
 
 } // namespace System

@@ -113,8 +113,42 @@ bool Interrupted() {
 AnswerWait::AnswerWait() = default;
 AnswerWait::~AnswerWait() = default;
 
-void BinaryStandardOutput() {
-    std::signal(SIGPIPE, SIG_IGN);
+// Bytes pass unchanged already; a reader that goes away ends the program
+// by SIGPIPE, as it ends unzip.
+void BinaryStandardOutput() {}
+
+} // namespace System
+
+namespace System {
+
+bool OutputClosed() {
+    return errno == EPIPE;
+}
+
+std::string WhyNoLinks() {
+    return "";
+}
+
+// A replacement is made beside the old entry and renamed over it, which
+// replaces a file or a link without following it.
+std::string MakeLink(const std::string& path, const std::string& target, bool replace) {
+    const std::string p = Native(path);
+    if (!replace)
+        return symlink(target.c_str(), p.c_str()) == 0 ? "" : std::strerror(errno);
+    for (int n = 1; n < 100; ++n) {
+        const std::string beside = p + ".~qb" + std::to_string(n);
+        if (symlink(target.c_str(), beside.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::strerror(errno);
+        }
+        if (rename(beside.c_str(), p.c_str()) == 0)
+            return "";
+        const int error = errno;
+        unlink(beside.c_str());
+        return std::strerror(error);
+    }
+    return std::strerror(EEXIST);
 }
 
 } // namespace System

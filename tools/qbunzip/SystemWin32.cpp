@@ -1,5 +1,6 @@
 #include "System.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -87,6 +88,25 @@ AnswerWait::~AnswerWait() {
 
 void BinaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
+}
+
+} // namespace System
+
+namespace System {
+
+// The C runtime calls a write to a pipe whose reader is gone an invalid
+// argument (and the system's own error is gone by then).
+bool OutputClosed() {
+    return errno == EPIPE ||
+           (errno == EINVAL && GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE);
+}
+
+std::string WhyNoLinks() {
+    return "a symbolic link, which is not made on Windows";
+}
+
+std::string MakeLink(const std::string&, const std::string&, bool) {
+    return WhyNoLinks();
 }
 
 } // namespace System

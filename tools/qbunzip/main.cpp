@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
             if (System::Interrupted())
                 throw EInterrupted("interrupted");
         });
+        // The reader would only say that it cannot open it.
+        if (!o.MachineOutput() && Os::DirectoryExists(FullPath(o.Archive)))
+            throw Exception("is a folder, not an archive");
         TUnZipper zip(nullptr);
         ConfigureReader(zip, o);
         // A book executable's payload is read where it lies.
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
         return o.List ? ListArchive(zip, o, run) : ExtractArchive(zip, o, run);
     } catch (const EInterrupted&) {
         return ReportInterrupted(o, run);
+    } catch (const EOutputClosed&) {
+        return Exit::OutputClosed; // as the signal would have ended it: quietly
     } catch (const Exception& e) {
         return ReportError(e, parsed, run);
     } catch (const std::exception& e) {
