@@ -1,6 +1,6 @@
 // qbpublish: makes a published book out of the player and a book folder, and
 // lists the book a published file carries.
-#include "EmulatorFolder.h"
+#include "InstalledFiles.h"
 #include "Listing.h"
 #include "Options.h"
 #include "Publisher.h"
