@@ -123,6 +123,8 @@ def licences(bundle, emulator):
         "gcc-runtime-windows.txt": entry("The GCC runtime libraries (libgcc, libstdc++), linked into every "
                                          ".exe under the GCC Runtime Library Exception:",
                                          *debian_copyright("gcc-mingw-w64-i686-posix-runtime")),
+        "stb.txt": entry("stb (image decoding, scaling and encoding for --pages), compiled into qbpublish:",
+                         *debian_copyright("libstb-dev")),
         "haxe-std.txt": entry("The Haxe standard library, compiled into the built-in movie movie/main.swf "
                               "(the Files: * paragraph, MIT/Expat):", *debian_copyright("haxe")),
     }

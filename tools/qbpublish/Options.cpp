@@ -28,9 +28,8 @@ bool TakeValue(std::vector<std::string>& args, const std::string& name, std::str
     return true;
 }
 
-// The options of publishing, which come before PLAYER.
-void TakePublishOptions(std::vector<std::string>& args, Options& o) {
-    bool titled = false;
+// The options of publishing, which come before PLAYER (or BOOKDIR).
+void TakePublishOptions(std::vector<std::string>& args, Options& o, bool& titled) {
     while (!args.empty()) {
         if (args[0] == "--web-player") {
             o.webPlayer = true;
@@ -43,12 +42,22 @@ void TakePublishOptions(std::vector<std::string>& args, Options& o) {
             args.erase(args.begin());
         } else if (TakeValue(args, "--title", o.title)) {
             titled = true;
+        } else if (TakeValue(args, "--pages", o.pagesDir)) {
+            if (o.pagesDir.empty())
+                Usage("--pages names no folder");
+        } else if (TakeValue(args, "--site", o.siteDir)) {
+            if (o.siteDir.empty())
+                Usage("--site names no folder");
         } else {
             break;
         }
     }
-    if (titled && !o.webPlayer)
-        Usage("--title is the web player's page title and needs --web-player");
+}
+
+void CheckTitle(bool titled, const Options& o) {
+    if (titled && !o.webPlayer && o.pagesDir.empty() && o.siteDir.empty())
+        Usage("--title is the title of the book's web page or of a --pages book and needs "
+              "--web-player, --pages or --site");
 }
 
 bool IsOption(const std::string& arg) {
@@ -65,10 +74,13 @@ Options ParseFrom(std::vector<std::string> args) {
     while (!args.empty()) {
         if (args[0] == "--web-player" || args[0].rfind("--web-player=", 0) == 0) {
             std::vector<std::string> one{args[0]};
-            TakePublishOptions(one, o);
+            TakePublishOptions(one, o, titled);
             args.erase(args.begin());
         } else if (TakeValue(args, "--title", o.title)) {
             titled = true;
+        } else if (TakeValue(args, "--site", o.siteDir)) {
+            if (o.siteDir.empty())
+                Usage("--site names no folder");
         } else if (TakeValue(args, "--out-dir", o.outDir)) {
             if (o.outDir.empty())
                 Usage("--out-dir names no folder");
@@ -79,8 +91,14 @@ Options ParseFrom(std::vector<std::string> args) {
             args.erase(args.begin());
         }
     }
-    if (titled && !o.webPlayer)
-        Usage("--title is the web player's page title and needs --web-player");
+    CheckTitle(titled, o);
+    if (!o.siteDir.empty()) {
+        if (!o.outDir.empty() || names.size() != 1)
+            Usage("--site DIR --from takes one OLD.exe and no PLAYER");
+        o.command = Options::cmdSite;
+        o.from = names;
+        return o;
+    }
     if (!o.outDir.empty()) {
         if (names.size() < 2)
             Usage("--from OLD.exe ... --out-dir DIR takes the executables and then PLAYER");
@@ -97,6 +115,20 @@ Options ParseFrom(std::vector<std::string> args) {
     return o;
 }
 
+// --site DIR BOOKDIR or --site DIR --pages PAGES: no player, no output file.
+Options ParseSite(const std::vector<std::string>& args, Options o) {
+    o.command = Options::cmdSite;
+    if (!o.pagesDir.empty()) {
+        if (!args.empty())
+            Usage("--site DIR --pages PAGES takes nothing more");
+    } else {
+        if (args.size() != 1)
+            Usage("--site DIR takes BOOKDIR (or --pages PAGES, or --from OLD.exe)");
+        o.bookDir = args[0];
+    }
+    return o;
+}
+
 } // namespace
 
 Options ParseOptions(int argc, char** argv) {
@@ -104,15 +136,30 @@ Options ParseOptions(int argc, char** argv) {
     for (size_t i = 0; i < args.size(); ++i)
         if (args[i] == "--from") {
             args.erase(args.begin() + long(i));
+            for (const std::string& a : args)
+                if (a == "--pages" || a.rfind("--pages=", 0) == 0)
+                    Usage("--pages cannot go with --from");
             return ParseFrom(args);
         }
     Options o;
-    TakePublishOptions(args, o);
-    bool publishing = o.webPlayer;
+    bool titled = false;
+    TakePublishOptions(args, o, titled);
+    CheckTitle(titled, o);
+    bool publishing = o.webPlayer || !o.pagesDir.empty() || !o.siteDir.empty();
+    if (publishing && !args.empty() && IsOption(args[0]))
+        Usage("publishing options cannot go with " + args[0]);
+    if (!o.siteDir.empty())
+        return ParseSite(args, o);
+    if (!o.pagesDir.empty()) {
+        if (args.size() != 2)
+            Usage("--pages PAGES takes PLAYER OUTPUT");
+        o.command = Options::cmdPublish;
+        o.player = args[0];
+        o.output = args[1];
+        return o;
+    }
     if (args.empty())
         Usage(publishing ? "publishing takes PLAYER BOOKDIR OUTPUT" : "nothing to do");
-    if (publishing && args[0].size() > 1 && args[0][0] == '-')
-        Usage("publishing options cannot go with " + args[0]);
     const std::string& first = args[0];
     if (first == "--version" || first == "--help" || first == "-h") {
         if (args.size() != 1)
@@ -123,7 +170,7 @@ Options ParseOptions(int argc, char** argv) {
             Usage(first + " takes one BOOK.exe");
         o.command = Options::cmdList;
         o.book = args[1];
-    } else if (first.size() > 1 && first[0] == '-') {
+    } else if (IsOption(first)) {
         Usage("unknown option " + first);
     } else {
         if (args.size() != 3)
@@ -139,8 +186,12 @@ Options ParseOptions(int argc, char** argv) {
 void PrintHelp() {
     std::printf(
         "usage: qbpublish [--web-player[=DIR] [--title TEXT]] PLAYER BOOKDIR OUTPUT\n"
+        "       qbpublish --pages PAGES [--title TEXT] [--web-player[=DIR]] PLAYER OUTPUT\n"
         "       qbpublish --from OLD.exe [--web-player[=DIR] [--title TEXT]] PLAYER OUTPUT\n"
         "       qbpublish --from OLD.exe... --out-dir DIR [--web-player[=DIR]] PLAYER\n"
+        "       qbpublish --site DIR [--title TEXT] [--web-player=DIR] BOOKDIR\n"
+        "       qbpublish --site DIR [--title TEXT] [--web-player=DIR] --pages PAGES\n"
+        "       qbpublish --site DIR [--title TEXT] [--web-player=DIR] --from OLD.exe\n"
         "       qbpublish --list BOOK.exe\n"
         "       qbpublish --version | --help\n"
         "\n"
@@ -148,20 +199,28 @@ void PrintHelp() {
         "(without any book PLAYER already carries), the files of BOOKDIR as a\n"
         "deflated ZIP payload, and the payload's offset as ten decimal digits.\n"
         "BOOKDIR must hold main.swf at its root; the player unpacks only files\n"
-        "whose path contains a full stop. OUTPUT is written under a temporary\n"
-        "name beside it and renamed when complete.\n"
+        "whose path contains a full stop, so other names are left out. Names that\n"
+        "differ only in letter case are refused. OUTPUT is written under a\n"
+        "temporary name beside it and renamed when complete.\n"
         "\n"
         "      --web-player[=DIR] add quirebook-web/: the web emulator of DIR (default:\n"
         "                        web-player beside qbpublish, else the build tree's)\n"
         "                        and a page that plays main.swf in a web browser,\n"
         "                        which the player opens where no Flash control is\n"
         "                        installed\n"
-        "      --title TEXT      the page's title (default: BOOKDIR's name, or OLD's\n"
-        "                        without its extension)\n"
+        "      --title TEXT      the book's title (default: the name of BOOKDIR or\n"
+        "                        PAGES, or OLD's without its extension)\n"
+        "      --pages PAGES     make the book from the page images in the folder PAGES\n"
+        "                        (PNG, JPEG, GIF) in the natural order of their names\n"
+        "                        (page2 before page10), with the built-in page-turning\n"
+        "                        movie; the book takes the size of its first page\n"
         "      --from OLD.exe... the book comes from existing executables: a book\n"
         "                        executable (its members are copied as they are) or\n"
         "                        a Flash projector (its movie becomes main.swf)\n"
         "      --out-dir DIR     with several OLD.exe: DIR/OLD.exe for each of them\n"
+        "      --site DIR        write the book and the web player into the new or\n"
+        "                        empty folder DIR, for any static web host to serve\n"
+        "                        as it is (index.html at its root); needs no PLAYER\n"
         "  -l, --list BOOK.exe   show the payload offset and the members of a book\n"
         "      --version         show the version\n"
         "  -h, --help            show this help\n"

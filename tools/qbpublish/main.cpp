@@ -3,6 +3,8 @@
 #include "InstalledFiles.h"
 #include "Listing.h"
 #include "Options.h"
+#include "PagesBook.h"
+#include "PublishError.h"
 #include "Publisher.h"
 #include "Republish.h"
 #include "WebPlayer.h"
@@ -21,16 +23,37 @@ void Warn(const std::string& message) {
     std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
 }
 
+std::string TitleOf(const Options& o) {
+    if (!o.title.empty())
+        return o.title;
+    return DefaultBookTitle(o.pagesDir.empty() ? o.bookDir : o.pagesDir);
+}
+
+// qbpublish --pages: the book made from the page images, whose files live
+// as long as the object.
+std::unique_ptr<TPagesBook> PagesBookOf(const Options& o) {
+    PagesRequest r;
+    r.pagesDir = o.pagesDir;
+    r.title = TitleOf(o);
+    r.movie = FindBuiltInMovie();
+    r.warn = Warn;
+    return std::make_unique<TPagesBook>(r);
+}
+
 int RunPublish(const Options& o) {
     PublishRequest request;
     request.player = o.player;
     request.bookDir = o.bookDir;
     request.output = o.output;
     request.warn = Warn;
+    std::unique_ptr<TPagesBook> pages;
+    if (!o.pagesDir.empty()) {
+        pages = PagesBookOf(o);
+        request.files = pages->Files();
+    }
     std::unique_ptr<TWebPlayer> web; // its page files live until the book is written
     if (o.webPlayer) {
-        web = std::make_unique<TWebPlayer>(EmulatorFolderFor(o.webPlayerDir),
-                                           o.title.empty() ? DefaultBookTitle(o.bookDir) : o.title);
+        web = std::make_unique<TWebPlayer>(EmulatorFolderFor(o.webPlayerDir), TitleOf(o));
         request.webPlayer = web->Files();
     }
     PublishResult r = Publish(request);
@@ -112,6 +135,8 @@ int Run(const Options& o) {
         return RunPublish(o);
     case Options::cmdFrom:
         return RunFrom(o);
+    case Options::cmdSite:
+        throw EPublishError("--site is not finished in this build");
     }
     return 2;
 }

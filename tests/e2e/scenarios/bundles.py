@@ -25,6 +25,7 @@ LICENCES = {
     "boost.txt": "Boost Software License - Version 1.0",
     "mingw-w64-runtime.txt": "winpthreads",
     "gcc-runtime-windows.txt": "GCC RUNTIME LIBRARY EXCEPTION",
+    "stb.txt": "Sean Barrett",
     "haxe-std.txt": "Permission is hereby granted, free of charge",
     "web-player-LICENSE_APACHE.txt": "Apache License",
     "web-player-LICENSE_MIT.txt": "Permission is hereby granted, free of charge",
@@ -99,28 +100,40 @@ def bundle_contents(ctx, check):
                     check.true(f"{name} loads only the C library", needed and needed <= C_LIBRARY, str(needed))
 
 
-def publish_from_bundle(ctx, check, kind, top, book_dir, out):
+def publish_from_bundle(ctx, check, kind, top, source, out):
     """qbpublish of the bundle, as its user types it: the bundle's player, the
-    emulator it finds beside itself. Gives the new book, or None."""
-    args = ["--web-player", "--title", web_flows.TITLE]
+    emulator (and the built-in movie) it finds beside itself. source is
+    ("book", BOOKDIR) or ("pages", PAGES). Gives the new book, or None."""
+    what, folder = source
+    paths = (lambda p: z_path(p)) if kind == "windows" else str
+    args = (["--pages", paths(folder)] if what == "pages" else []) + ["--web-player", "--title", web_flows.TITLE,
+                                                                      paths(top / "quirebook.exe")]
+    args += [paths(folder)] if what == "book" else []
     if kind == "windows":
-        r = ctx.wine.run([z_path(top / "qbpublish.exe"), *args, z_path(top / "quirebook.exe"), z_path(book_dir),
-                          ctx.wine.win(out)], timeout=180)
+        r = ctx.wine.run([z_path(top / "qbpublish.exe"), *args, ctx.wine.win(out)], timeout=180)
     else:
-        r = subprocess.run([str(top / "qbpublish"), *args, str(top / "quirebook.exe"), str(book_dir), str(out)],
-                           capture_output=True, cwd=top.parent, timeout=180)
-    if not check.eq(f"{kind} bundle: qbpublish --web-player exit code", r.returncode, 0):
+        r = subprocess.run([str(top / "qbpublish"), *args, str(out)], capture_output=True, cwd=top.parent,
+                           timeout=180)
+    if not check.eq(f"{kind} bundle: qbpublish exit code", r.returncode, 0):
         check.fail(r.stderr.decode(errors="replace"))
         return None
     _, payload, _ = books.split(out.read_bytes())
     members = books.stored_members(payload)
-    emulator = (top / "web-player" / "ruffle.js").read_bytes()
     check.true("the book carries the bundle's emulator",
-               members.get("quirebook-web\\ruffle.js", (None,))[0] == emulator)
+               members.get("quirebook-web\\ruffle.js", (None,))[0] == (top / "web-player" / "ruffle.js").read_bytes())
+    if what == "pages":
+        check.true("the book's movie is the bundle's built-in movie",
+                   members.get("main.swf", (None,))[0] == (top / "movie" / "main.swf").read_bytes())
+        order = [members.get(f"content\\pages\\page{n:02d}.png", (None,))[0] == (folder / f"scan{n}.png").read_bytes()
+                 for n in range(1, SCANS + 1)]
+        check.true("page NN of the book is scanN.png (natural order: scan2 before scan10)", all(order), str(order))
     return flows.Book(out, ctx.wine.win(out), payload)
 
 
-def bundle_plays(ctx, check, kind):
+SCANS = 20   # the sample book's pages, as scan1.png ... scan20.png
+
+
+def bundle_plays(ctx, check, kind, what):
     ctx.set_flash(False)
     with tempfile.TemporaryDirectory(prefix="qb-bundle-") as empty:
         folder = Path(empty)
@@ -131,20 +144,29 @@ def bundle_plays(ctx, check, kind):
             r = ctx.wine.run([z_path(top / "qbpublish.exe"), "--version"], timeout=60)
             check.eq("qbpublish.exe --version", r.stdout.decode(errors="replace").strip(),
                      f"qbpublish {bundles.version(ctx.root)}")
-        book_dir = folder / "My Book"
-        shutil.copytree(ctx.root / "samples" / "book", book_dir)
-        book = publish_from_bundle(ctx, check, kind, top, book_dir, ctx.book(f"Bundle-{kind}.exe"))
+        sample = ctx.root / "samples" / "book"
+        if what == "book":
+            source = folder / "My Book"
+            shutil.copytree(sample, source)
+        else:
+            source = folder / "Scanned pages"
+            source.mkdir()
+            for n in range(1, SCANS + 1):
+                shutil.copyfile(sample / "content" / "pages" / f"page{n:02d}.png", source / f"scan{n}.png")
+        book = publish_from_bundle(ctx, check, kind, top, (what, source), ctx.book(f"Bundle-{kind}-{what}.exe"))
     if book:
-        plays_in_chromium(ctx, check, book, f"bundle-{kind}", read_pages=True)
+        plays_in_chromium(ctx, check, book, f"bundle-{kind}-{what}", read_pages=True)
 
 
-@scenario("no Flash control, the Windows bundle unpacked into an empty folder: its qbpublish.exe under Wine "
-          "publishes the sample with --web-player, Chromium plays it and turns pages")
-def windows_bundle_plays(ctx, check):
-    bundle_plays(ctx, check, "windows")
+def register_plays():
+    programs = {"windows": "its qbpublish.exe under Wine", "linux": "its qbpublish"}
+    sources = {"book": "the sample book with --web-player", "pages": "the sample's page images with --pages --web-player"}
+    for kind, program in programs.items():
+        for what, published in sources.items():
+            @scenario(f"no Flash control, the {kind.capitalize()} bundle unpacked into an empty folder: {program} "
+                      f"publishes {published}, Chromium plays it and turns pages")
+            def plays(ctx, check, kind=kind, what=what):
+                bundle_plays(ctx, check, kind, what)
 
 
-@scenario("no Flash control, the Linux bundle unpacked into an empty folder: its qbpublish publishes the "
-          "sample with --web-player, Chromium plays it and turns pages")
-def linux_bundle_plays(ctx, check):
-    bundle_plays(ctx, check, "linux")
+register_plays()
