@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 
 #include "base/Os.h"
+#include "base/PathDelimiter.h"
 #include "base/Streams.h"
 #include "unzip/UnZipper.h"
 
@@ -277,22 +278,50 @@ TEST(QbPublishWriterParts, StoredAttributesKeepDosBitsAndSetArchive) {
 
 // --- names --------------------------------------------------------------------
 
-TEST(QbPublishNames, WarningsNameWhatThePlayerOrWindowsWillGetWrong) {
+TEST(QbPublishNames, WhatThePlayerOrWindowsWouldGetWrongIsLeftOutRefusedOrWarnedAbout) {
     struct Case {
         std::vector<std::string> names;
+        std::vector<std::string> kept;
         std::vector<std::string> warnings; // a piece of each expected warning, in order
+        std::string refusal;               // the whole message; empty: none
     } cases[] = {
-        {{"main.swf", "content/a.png"}, {}},
-        {{"content/v1.0/README"}, {}}, // a full stop anywhere in the path is enough
-        {{"content/README"}, {"content/README has no full stop"}},
-        {{"caf\xC3\xA9.png"}, {"is not plain ASCII"}},
-        {{"what?.png"}, {"does not allow"}},
-        {{"A.png", "a.png"}, {"a.png and A.png differ only in letter case"}},
+        {{"main.swf", "content/a.png"}, {"main.swf", "content/a.png"}, {}, ""},
+        // a full stop anywhere in the path is enough
+        {{"main.swf", "content/v1.0/README"}, {"main.swf", "content/v1.0/README"}, {}, ""},
+        {{"main.swf", "content/README", "LICENSE"},
+         {"main.swf"},
+         {"content/README is left out: the player unpacks only names with a full stop in their "
+          "path (name it content/README.txt, for example, to keep it)",
+          "LICENSE is left out"},
+         ""},
+        {{"caf\xC3\xA9.png"}, {"caf\xC3\xA9.png"}, {"is not plain ASCII"}, ""},
+        {{"what?.png"}, {"what?.png"}, {"does not allow"}, ""},
+        {{"content/A.png", "content/b.png", "content/a.png"},
+         {},
+         {},
+         "content/A.png and content/a.png differ only in letter case: on Windows the player "
+         "would ask the reader whether to replace one with the other; rename one of them"},
+        // Left out first: two names the player never unpacks cannot clash.
+        {{"NOTES", "notes"}, {}, {"NOTES is left out", "notes is left out"}, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.names[0]);
+        std::vector<BookFile> files;
+        for (const std::string& name : c.names)
+            files.push_back(BookFile{name, "", 0, 0});
         std::vector<std::string> got;
-        WarnAboutNames(c.names, [&](const std::string& w) { got.push_back(w); });
-        ASSERT_EQ(c.warnings.size(), got.size()) << c.names[0];
+        try {
+            CheckMemberNames(files, [&](const std::string& w) { got.push_back(w); });
+            EXPECT_EQ("", c.refusal);
+        } catch (const EPublishError& e) {
+            EXPECT_EQ(c.refusal, e.Message());
+            continue;
+        }
+        std::vector<std::string> kept;
+        for (const BookFile& f : files)
+            kept.push_back(f.name);
+        EXPECT_EQ(c.kept, kept);
+        ASSERT_EQ(c.warnings.size(), got.size());
         for (size_t i = 0; i < got.size(); ++i)
             EXPECT_NE(std::string::npos, got[i].find(c.warnings[i])) << got[i];
     }
@@ -493,15 +522,17 @@ TEST(QbPublishBook, ReplacesAnExistingOutputWhole) {
     EXPECT_EQ("0000003000", bytes.substr(bytes.size() - 10));
 }
 
-TEST(QbPublishBook, NamesWithoutAFullStopAreWarnedAboutButKept) {
+TEST(QbPublishBook, NamesWithoutAFullStopAreLeftOutWithANote) {
     BookFixture f;
     f.WriteBook("content/LICENSE", "free");
     std::vector<std::string> warnings;
-    PublishResult r = f.Publish(f.dir.File("book.exe"), "", &warnings);
-    EXPECT_EQ(f.files.size() + 1, r.memberCount);
+    std::string out = f.dir.File("book.exe");
+    PublishResult r = f.Publish(out, "", &warnings);
+    EXPECT_EQ(f.files.size(), r.memberCount);
+    EXPECT_EQ(std::string::npos, ReadFileBytes(out).find("content/LICENSE"));
     ASSERT_EQ(1u, warnings.size());
-    EXPECT_EQ("content/LICENSE has no full stop in its path: the player unpacks only names with "
-              "one, so it will leave this file out",
+    EXPECT_EQ("content/LICENSE is left out: the player unpacks only names with a full stop in "
+              "their path (name it content/LICENSE.txt, for example, to keep it)",
               warnings[0]);
 }
 
@@ -513,7 +544,7 @@ TEST(QbPublishBook, WarningsNeedNoListener) {
     r.bookDir = f.book;
     r.output = f.dir.File("book.exe");
     r.warn = nullptr;
-    EXPECT_EQ(f.files.size() + 1, Publish(r).memberCount);
+    EXPECT_EQ(f.files.size(), Publish(r).memberCount);
 }
 
 #ifndef _WIN32
@@ -562,6 +593,11 @@ TEST(QbPublishRefusals, EachRefusalNamesItsReasonAndLeavesNothing) {
              f.WriteBook("content/main.swf", "FWS");
          },
          "has no main.swf at its root"},
+#ifndef _WIN32 // two such names in one folder need a file system that tells them apart
+        {"names that differ only in letter case",
+         [](BookFixture& f, PublishRequest&) { f.WriteBook("content/pages/PAGE01.png", "x"); },
+         "content/pages/PAGE01.png and content/pages/page01.png differ only in letter case"},
+#endif
         {"book folder missing",
          [](BookFixture& f, PublishRequest& r) { r.bookDir = f.dir.File("nothing"); },
          "does not exist"},
@@ -666,8 +702,10 @@ TEST(QbPublishListing, ShowsTheOffsetAndTheMembers) {
     EXPECT_EQ(0u,
               text.find("payload at offset 3000, " + std::to_string(l.payloadSize) + " bytes\n"));
     EXPECT_NE(std::string::npos, text.find("      5007 "));
-    EXPECT_NE(std::string::npos, text.find("  2021-05-16 11:17  20    content\\book.xml\n"));
-    EXPECT_NE(std::string::npos, text.find("  21    content\\locked.xml\n"));
+    std::string sep(1, PathDelimiter()); // as qbunzip -l shows names
+    EXPECT_NE(std::string::npos,
+              text.find("  2021-05-16 11:17  20    content" + sep + "book.xml\n"));
+    EXPECT_NE(std::string::npos, text.find("  21    content" + sep + "locked.xml\n"));
     EXPECT_NE(std::string::npos, text.find(" 8 files\n"));
 }
 

@@ -144,9 +144,9 @@ TEST(Republish, TodaysBooksComeBackByteIdentical) {
     } cases[] = {
         {"plain", "", nullptr, ""},
         {"with the web player", "old-web", nullptr, ""},
+        // Left out when the old book was published: nothing left to report.
         {"a name without a full stop", "",
-         [](FromFixture& f) { WriteFileBytes(f.book + "\\README", "read me"); },
-         "README has no full stop"},
+         [](FromFixture& f) { WriteFileBytes(f.book + "\\README", "read me"); }, ""},
         {"a read-only member", "",
          [](FromFixture& f) {
              WriteFileBytes(f.book + "\\pages\\locked.xml", "<locked/>");
@@ -213,12 +213,13 @@ TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
     EXPECT_EQ(text.data, got["pages\\text.xml"]);
     EXPECT_EQ(secret.data, got["pages\\secret.xml"]);
     EXPECT_EQ(0u, got.count("notes")) << "the player's *.* leaves it packed";
-    EXPECT_TRUE(Contains(f.warnings, "notes has no full stop"));
+    EXPECT_TRUE(Contains(f.warnings, "notes is left out: the player unpacks only names with a "
+                                     "full stop"));
     TBookPayloadCopy copy(f.dir.File("new.exe"), f.dir.File("check"));
     TUnZipper reader(nullptr);
     reader.SetZipName(copy.Path());
     reader.ReadDirectory();
-    ASSERT_EQ(4, reader.Count());
+    ASSERT_EQ(3, reader.Count()); // without notes
     EXPECT_EQ(0x031E, reader.Entry(1).VersionMadeBy);
     EXPECT_EQ(0x81A40000u, reader.Entry(1).ExternalAttributes);
     EXPECT_EQ(0x4A2B3C4Du, reader.Entry(1).ModDateTime);
@@ -237,6 +238,20 @@ TEST(Republish, AProjectorsMovieBecomesMainSwf) {
 }
 
 // --- refusals ---------------------------------------------------------------------
+
+// A book executable whose names differ only in letter case, as another
+// archiver may have made it.
+std::string CaseClash() {
+    ZipBuilder zip;
+    zip.AddDeflated("main.swf", "FWS");
+    zip.AddDeflated("pages/Page1.xml", "<a/>");
+    zip.AddDeflated("pages/page1.xml", "<b/>");
+    std::string image = FakePlayer(4);
+    zip.SetLeadingData(image, false);
+    zip.SetTrailingData(std::string(10 - std::to_string(image.size()).size(), '0') +
+                        std::to_string(image.size()));
+    return zip.Build();
+}
 
 TEST(Republish, RefusalsSayWhatWasLookedForAndWriteNothing) {
     std::string image = FakePlayer(9);
@@ -260,6 +275,9 @@ TEST(Republish, RefusalsSayWhatWasLookedForAndWriteNothing) {
          "is not a Windows executable"},
         {"neither", image + TestText(300, 7), "is neither a book executable"},
         {"empty", "", "is neither a book executable"},
+        {"names that differ only in letter case", CaseClash(),
+         "carries a book that cannot be published again: pages/Page1.xml and pages/page1.xml "
+         "differ only in letter case"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -169,14 +169,19 @@ TEST(WebPlayerPage, PageHoldsTheTitleAndLoadsOurScriptBeforeTheEmulator) {
          at = page.find("<script", at + 1))
         ++scripts;
     EXPECT_EQ(2u, scripts);
+    // A web site's page at the book's root loads the same scripts from the folder.
+    std::string site = WebPlayerPage("My <Book>", "quirebook-web/");
+    EXPECT_LT(site.find("<script src=\"quirebook-web/quirebook.js\"></script>"),
+              site.find("<script src=\"quirebook-web/ruffle.js\"></script>"));
 }
 
 TEST(WebPlayerPage, ScriptPlaysTheBooksMovieFromTheBooksFolder) {
     std::string script = WebPlayerScript();
     for (const char* needed :
-         {"new URL(\"../\", document.baseURI)", "book + \"main.swf\"", "scale: \"showAll\"",
-          "unmuteOverlay: \"hidden\"", "publicPath: here", "letterbox: \"off\"", "base: book",
-          "allowScriptAccess: false", "allowFullscreen: false"})
+         {"new URL(\"./\", document.currentScript.src)", "new URL(\"../\", here)",
+          "book + \"main.swf\"", "scale: \"showAll\"", "unmuteOverlay: \"hidden\"",
+          "publicPath: here", "letterbox: \"off\"", "base: book", "allowScriptAccess: false",
+          "allowFullscreen: false"})
         EXPECT_NE(std::string::npos, script.find(needed)) << needed;
 }
 

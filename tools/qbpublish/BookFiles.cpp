@@ -183,9 +183,6 @@ std::vector<BookFile> CollectBook(const std::string& bookDir, const WarningSink&
     ReportLeftOut(walk);
     std::sort(walk.files.begin(), walk.files.end(),
               [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
-    std::vector<std::string> names;
-    for (const BookFile& f : walk.files)
-        names.push_back(f.name);
-    WarnAboutNames(names, warn);
+    CheckMemberNames(walk.files, warn);
     return walk.files;
 }

@@ -42,7 +42,9 @@ constexpr uint32_t kEarliestDosDateTime = 0x00210000;
 // Left out with a note, so that publishing into the book folder twice does not
 // pack one book into the next: output, its temporary names (output + ".tmp",
 // output + ".N.tmp"), any other book executable, and system clutter
-// (IsSystemClutter). Other hidden files are packed with a warning.
+// (IsSystemClutter). Other hidden files are packed with a warning. The names
+// are checked as CheckMemberNames checks them (names without a full stop
+// are left out, names that differ only in letter case refused).
 std::vector<BookFile> CollectBook(const std::string& bookDir, const WarningSink& warn,
                                   const std::string& output = "");
 

@@ -5,6 +5,7 @@
 #include "base/Format.h"
 #include "base/Os.h"
 #include "unzip/BookPayloadCopy.h"
+#include "unzip/ShownName.h"
 #include "unzip/UnZipper.h"
 
 #include <vector>
@@ -59,7 +60,7 @@ std::string FormatListing(const BookListing& listing) {
         out += Format("%10d %9d  %4.4d-%2.2d-%2.2d %2.2d:%2.2d  %2.2x    %s\n",
                       {m.size, m.packed, int(1980 + (d >> 25)), int((d >> 21) & 15),
                        int((d >> 16) & 31), int((d >> 11) & 31), int((d >> 5) & 63),
-                       unsigned(m.attributes & 0xFF), m.name});
+                       unsigned(m.attributes & 0xFF), ShownPath(m.name)});
         total += m.size;
     }
     out += Format("%10d            %d files\n", {total, int(listing.members.size())});

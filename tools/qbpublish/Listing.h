@@ -27,4 +27,5 @@ struct BookListing {
 // exceptions when the payload is damaged. The payload's copy is made in
 // tempFolder (empty: the system's) and removed again in every case.
 BookListing ReadBookListing(const std::string& bookFile, const std::string& tempFolder = "");
+// The names as qbunzip -l shows them (ShownPath).
 std::string FormatListing(const BookListing& listing);

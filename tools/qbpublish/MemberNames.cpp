@@ -1,7 +1,10 @@
 #include "MemberNames.h"
 
+#include "PublishError.h"
+
 #include "base/Strings.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -20,6 +23,19 @@ bool HasForbiddenCharacter(const std::string& s) {
     return false;
 }
 
+void LeaveOutUnchosen(std::vector<BookFile>& files, const WarningSink& warn) {
+    auto unchosen = [&warn](const BookFile& f) {
+        if (ChosenByPlayer(f.name))
+            return false;
+        warn(f.name +
+             " is left out: the player unpacks only names with a full stop in their "
+             "path (name it " +
+             f.name + ".txt, for example, to keep it)");
+        return true;
+    };
+    files.erase(std::remove_if(files.begin(), files.end(), unchosen), files.end());
+}
+
 } // namespace
 
 bool IsReadableName(const std::string& entryName) {
@@ -30,19 +46,21 @@ bool ChosenByPlayer(const std::string& name) {
     return name.find('.') != std::string::npos;
 }
 
-void WarnAboutNames(const std::vector<std::string>& names, const WarningSink& warn) {
+void CheckMemberNames(std::vector<BookFile>& files, const WarningSink& warn) {
+    LeaveOutUnchosen(files, warn);
     std::map<std::string, std::string> byFoldedName;
-    for (const std::string& name : names) {
-        if (!ChosenByPlayer(name))
-            warn(name + " has no full stop in its path: the player unpacks only names with one, "
-                        "so it will leave this file out");
-        if (!IsAscii(name))
-            warn(name + " is not plain ASCII: the player may unpack it under another name");
-        if (HasForbiddenCharacter(name))
-            warn(name + " contains a character that Windows does not allow in file names");
-        auto seen = byFoldedName.emplace(UpperCase(name), name);
+    for (const BookFile& f : files) {
+        auto seen = byFoldedName.emplace(UpperCase(f.name), f.name);
         if (!seen.second)
-            warn(name + " and " + seen.first->second +
-                 " differ only in letter case: on Windows one overwrites the other");
+            throw EPublishError(seen.first->second + " and " + f.name +
+                                " differ only in letter case: on Windows the player would ask "
+                                "the reader whether to replace one with the other; rename one "
+                                "of them");
+    }
+    for (const BookFile& f : files) {
+        if (!IsAscii(f.name))
+            warn(f.name + " is not plain ASCII: the player may unpack it under another name");
+        if (HasForbiddenCharacter(f.name))
+            warn(f.name + " contains a character that Windows does not allow in file names");
     }
 }

@@ -1,5 +1,5 @@
-// Checks of member names against what the player and Windows make of them.
-// None of them refuses a book; they tell the publisher what will go wrong.
+// Checks of member names against what the player and Windows make of them,
+// so that the reader meets no question the publisher could have avoided.
 #pragma once
 
 #include "BookFiles.h"
@@ -14,8 +14,10 @@ bool IsReadableName(const std::string& entryName);
 // True when the player's pattern "*.*" chooses the member: its path has a full stop.
 bool ChosenByPlayer(const std::string& name);
 
-// Warns about names without a full stop (the player leaves them packed), names
-// that are not plain ASCII (stored as MS-DOS names, so the player reads them as
-// OEM text), characters Windows forbids in names, and names that differ only in
-// letter case (one overwrites the other on Windows).
-void WarnAboutNames(const std::vector<std::string>& names, const WarningSink& warn);
+// Leaves out the members the player never unpacks (no full stop in the
+// path), each with a note. Raises EPublishError, naming both, for two names
+// that differ only in letter case: on Windows the player would ask the
+// reader whether to replace one with the other. Warns about names that are
+// not plain ASCII (stored as MS-DOS names, so the player reads them as OEM
+// text) and characters Windows forbids in names.
+void CheckMemberNames(std::vector<BookFile>& files, const WarningSink& warn);

@@ -142,10 +142,11 @@ void TOldBook::ReadBook(const std::string& path, const std::string& base, const 
     } // the reader closes the copy here
     if (!HasRootMovie(FFiles))
         Refuse(path, "carries a book without main.swf at its root, which the player starts");
-    std::vector<std::string> names;
-    for (const BookFile& f : FFiles)
-        names.push_back(f.name);
-    WarnAboutNames(names, warn);
+    try {
+        CheckMemberNames(FFiles, warn);
+    } catch (const EPublishError& e) {
+        Refuse(path, "carries a book that cannot be published again: " + e.Message());
+    }
 }
 
 void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,

@@ -21,12 +21,16 @@ public:
     // Raises EPublishError, saying what was looked for, when path is neither a
     // book executable nor a projector, or its book has no main.swf at its root.
     // The payload's copy or the movie go to tempFolder (empty: the system's)
-    // and are removed with the object. Names the player will not unpack, or
-    // not as they are, are reported through warn.
+    // and are removed with the object. The members' names are checked as
+    // CheckMemberNames checks them: names the player never unpacks are left
+    // out, names that differ only in letter case refused.
     TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn);
 
     Kind GetKind() const { return FKind; }
     const std::vector<BookFile>& Files() const { return FFiles; }
+    // The copy of a book's payload, which holds the data of its members (a
+    // projector: empty); it lives as long as the object.
+    std::string PayloadPath() const { return FPayload ? FPayload->Path() : ""; }
     // Leaves out the members under quirebook-web/; gives how many there were.
     size_t DropWebPlayer();
 

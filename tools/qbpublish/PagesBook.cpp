@@ -70,6 +70,8 @@ TPagesBook::TPagesBook(const PagesRequest& r) : FTempFolder(r.tempFolder) {
     uint32_t newest = kEarliestDosDateTime;
     for (size_t i = 0; i < images.size(); ++i) {
         const PageImage& p = images[i];
+        if (r.progress)
+            r.progress(i, images.size(), p.fileName);
         std::string bytes = ReadAll(p.path);
         ImageSize size;
         std::string reason;

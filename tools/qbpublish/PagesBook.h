@@ -12,6 +12,7 @@
 #include "ImageCodec.h"
 #include "TempFile.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct PagesRequest {
     std::string movie;      // the page-turning movie's file (FindBuiltInMovie)
     std::string tempFolder; // for book.xml and the thumbnails; empty: the system's
     WarningSink warn = [](const std::string&) {};
+    // Told before each page is decoded: its index, the count, its file's name.
+    std::function<void(size_t index, size_t count, const std::string& name)> progress;
 };
 
 class TPagesBook {

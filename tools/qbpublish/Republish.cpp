@@ -31,10 +31,6 @@ void CheckRequest(const RepublishRequest& r) {
                             "(several executables need --out-dir DIR)");
 }
 
-std::string TitleOf(const std::string& old) {
-    return ChangeFileExt(ExtractFileName(NormalizedPath(old)), "");
-}
-
 std::string OutputFor(const std::string& outDir, const std::string& old) {
     std::string dir = outDir;
     if (dir.back() != '\\' && dir.back() != '/')
@@ -43,6 +39,10 @@ std::string OutputFor(const std::string& outDir, const std::string& old) {
 }
 
 } // namespace
+
+std::string OldBookTitle(const std::string& old) {
+    return ChangeFileExt(ExtractFileName(NormalizedPath(old)), "");
+}
 
 RepublishResult Republish(const RepublishRequest& r) {
     CheckRequest(r);
@@ -58,7 +58,7 @@ RepublishResult Republish(const RepublishRequest& r) {
             r.warn("the old " + std::string(kWebPlayerFolder) + " (" + std::to_string(dropped) +
                    " files) is replaced by the current web player");
         web = std::make_unique<TWebPlayer>(r.webPlayerDir,
-                                           r.title.empty() ? TitleOf(r.old) : r.title);
+                                           r.title.empty() ? OldBookTitle(r.old) : r.title);
         publish.webPlayer = web->Files();
     }
     publish.files = old.Files();

@@ -26,6 +26,9 @@ struct RepublishResult {
     PublishResult book;
 };
 
+// The title of an old book's web page when none is given: OLD's name without its extension.
+std::string OldBookTitle(const std::string& old);
+
 // Raises EPublishError for a refusal: OLD is neither kind (TOldBook), OUTPUT
 // is OLD itself, or OUTPUT exists and carries no book (so that a player
 // named by mistake is never replaced); OLD is never changed.

@@ -82,14 +82,18 @@ std::string DefaultBookTitle(const std::string& bookDir) {
     return name.empty() ? "Quirebook" : name;
 }
 
-TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title) {
+TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title) : FTitle(title) {
     AddEmulator(emulatorDir);
     // The page's time stamp is the emulator script's: the same inputs give the same book.
-    uint32_t time = DosTimeOf(Join(emulatorDir, kEmulatorScript));
-    AddPage("index.html", WebPlayerPage(title), time);
-    AddPage("quirebook.js", WebPlayerScript(), time);
+    FTime = DosTimeOf(Join(emulatorDir, kEmulatorScript));
+    FFiles.push_back(MakePage(kWebPlayerFolder + std::string("index.html"), WebPlayerPage(title)));
+    FFiles.push_back(MakePage(kWebPlayerFolder + std::string("quirebook.js"), WebPlayerScript()));
     std::sort(FFiles.begin(), FFiles.end(),
               [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
+}
+
+BookFile TWebPlayer::SitePage() {
+    return MakePage("index.html", WebPlayerPage(FTitle, kWebPlayerFolder));
 }
 
 void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
@@ -127,15 +131,17 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
         Missing(emulatorDir, "licence file");
 }
 
-void TWebPlayer::AddPage(const std::string& name, const std::string& text, uint32_t time) {
-    std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(name, ""));
-    FPages.push_back(std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(name))));
+BookFile TWebPlayer::MakePage(const std::string& name, const std::string& text) {
+    std::string fileName = name.substr(name.rfind('/') + 1); // npos + 1: the whole name
+    std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(fileName, ""));
+    FPages.push_back(
+        std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(fileName))));
     const std::string& path = FPages.back()->Path();
     {
         TFileStream file(path, fmCreate); // closed before the publisher opens it
         file.WriteBuffer(text.data(), int32_t(text.size()));
     }
-    FFiles.push_back(BookFile{kWebPlayerFolder + name, path, time, StoredAttributes(0)});
+    return BookFile{name, path, FTime, StoredAttributes(0)};
 }
 
 void AddWebPlayer(std::vector<BookFile>& book, const std::vector<BookFile>& web) {

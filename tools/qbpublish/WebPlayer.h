@@ -30,10 +30,16 @@ public:
 
     // The members, named "quirebook-web/...", sorted by name.
     const std::vector<BookFile>& Files() const { return FFiles; }
+    // A web site's page, index.html at the book's root: the same page, with
+    // the scripts of quirebook-web/. It lives as long as this object.
+    BookFile SitePage();
 
 private:
     void AddEmulator(const std::string& emulatorDir);
-    void AddPage(const std::string& name, const std::string& text, uint32_t time);
+    BookFile MakePage(const std::string& name, const std::string& text);
+
+    std::string FTitle;
+    uint32_t FTime = 0;
 
     std::vector<std::unique_ptr<TTempFile>> FPages;
     std::vector<BookFile> FFiles;

@@ -10,13 +10,18 @@ const char kPageHead[] = R"html(<!DOCTYPE html>
 
 // The emulator's element fills the window; the emulator itself scales the
 // movie to fit and keeps its proportions.
-const char kPageTail[] = R"html(</title>
+const char kPageStyle[] = R"html(</title>
 <style>
 html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: #000; }
 #book { display: block; width: 100%; height: 100%; }
 </style>
-<script src="quirebook.js"></script>
-<script src="ruffle.js"></script>
+<script src=")html";
+
+// Between the folder of the scripts and the script's names.
+const char kScriptMiddle[] = R"html(quirebook.js"></script>
+<script src=")html";
+
+const char kPageTail[] = R"html(ruffle.js"></script>
 </head>
 <body>
 <noscript><p style="color: #fff">This book needs JavaScript to play in the browser.</p></noscript>
@@ -30,10 +35,11 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
 // already reaches the movie.
 "use strict";
 (function () {
+    // This script's folder, which holds the emulator's own files: the page
+    // that loads it stands there or, on a web site, one folder up.
+    var here = new URL("./", document.currentScript.src).href;
     // The book's folder: the movie and every file it loads live there.
-    var book = new URL("../", document.baseURI).href;
-    // This page's folder, which holds the emulator's own files.
-    var here = new URL("./", document.baseURI).href;
+    var book = new URL("../", here).href;
 
     // True where the graphics adapter is software only (virtual machines,
     // remote desktops): there the emulator's accelerated renderers open a
@@ -148,8 +154,9 @@ std::string HtmlText(const std::string& text) {
     return out;
 }
 
-std::string WebPlayerPage(const std::string& title) {
-    return kPageHead + HtmlText(title) + kPageTail;
+std::string WebPlayerPage(const std::string& title, const std::string& scriptFolder) {
+    return kPageHead + HtmlText(title) + kPageStyle + scriptFolder + kScriptMiddle + scriptFolder +
+           kPageTail;
 }
 
 std::string WebPlayerScript() {

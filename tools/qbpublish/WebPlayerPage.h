@@ -8,12 +8,14 @@
 #include <string>
 
 // The page, titled with the book's title (escaped for HTML; bytes that are
-// not UTF-8 become U+FFFD, control characters are dropped).
-std::string WebPlayerPage(const std::string& title);
+// not UTF-8 become U+FFFD, control characters are dropped). Its scripts are
+// in scriptFolder (relative to the page, ending in '/'; empty: the page's own).
+std::string WebPlayerPage(const std::string& title, const std::string& scriptFolder = "");
 
-// The script: the emulator's settings match the stored settings of the Flash
-// control the player hosts (Scale "ShowAll" with the margins in the movie's
-// own background colour, high quality, menu on, no full screen).
+// The script: it finds the emulator's files in its own folder and the book
+// one folder up, wherever the page stands. The emulator's settings match the stored settings of the
+// Flash control the player hosts (Scale "ShowAll" with the margins in the movie's own background
+// colour, high quality, menu on, no full screen).
 std::string WebPlayerScript();
 
 // Text as HTML character data or an attribute value: & < > " ' escaped,

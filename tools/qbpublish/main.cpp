@@ -7,11 +7,13 @@
 #include "PublishError.h"
 #include "Publisher.h"
 #include "Republish.h"
+#include "Site.h"
 #include "WebPlayer.h"
 
 #include "base/Console.h"
 #include "base/Exception.h"
 #include "base/Version.h"
+#include "unzip/ShownName.h"
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,22 @@ namespace {
 void Warn(const std::string& message) {
     std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
 }
+
+// A progress line on a terminal, rewritten in place and wiped before every other line.
+void Progress(size_t index, size_t count, const std::string& old) {
+    if (StandardErrorIsTerminal())
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, ShownText(old).c_str());
+}
+
+void EndProgress() {
+    if (StandardErrorIsTerminal())
+        std::fputs("\r\033[K", stderr);
+}
+
+// Wipes the progress line however the work ends.
+struct ProgressLine {
+    ~ProgressLine() { EndProgress(); }
+};
 
 std::string TitleOf(const Options& o) {
     if (!o.title.empty())
@@ -36,7 +54,12 @@ std::unique_ptr<TPagesBook> PagesBookOf(const Options& o) {
     r.pagesDir = o.pagesDir;
     r.title = TitleOf(o);
     r.movie = FindBuiltInMovie();
-    r.warn = Warn;
+    r.warn = [](const std::string& m) {
+        EndProgress();
+        Warn(m);
+    };
+    r.progress = Progress;
+    ProgressLine line;
     return std::make_unique<TPagesBook>(r);
 }
 
@@ -82,17 +105,6 @@ RepublishRequest FromRequest(const Options& o) {
     return r;
 }
 
-// A progress line on a terminal, rewritten in place and wiped before every other line.
-void Progress(size_t index, size_t count, const std::string& old) {
-    if (StandardErrorIsTerminal())
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, old.c_str());
-}
-
-void EndProgress() {
-    if (StandardErrorIsTerminal())
-        std::fputs("\r\033[K", stderr);
-}
-
 int RunFrom(const Options& o) {
     RepublishRequest r = FromRequest(o);
     if (o.outDir.empty()) {
@@ -120,6 +132,35 @@ int RunFrom(const Options& o) {
     return converted == o.from.size() ? 0 : 1;
 }
 
+// qbpublish --site DIR with BOOKDIR, --pages PAGES or --from OLD.exe.
+int RunSite(const Options& o) {
+    SiteRequest r;
+    r.dir = o.siteDir;
+    r.emulatorDir = EmulatorFolderFor(o.webPlayerDir);
+    std::unique_ptr<TPagesBook> pages;
+    std::unique_ptr<TOldBook> old;
+    if (!o.pagesDir.empty()) {
+        pages = PagesBookOf(o);
+        r.files = pages->Files();
+        r.title = TitleOf(o);
+    } else if (!o.from.empty()) {
+        old = std::make_unique<TOldBook>(o.from[0], "", Warn);
+        if (size_t dropped = old->DropWebPlayer())
+            Warn("the old " + std::string(kWebPlayerFolder) + " (" + std::to_string(dropped) +
+                 " files) is replaced by the current web player");
+        r.files = old->Files();
+        r.payload = old->PayloadPath();
+        r.title = o.title.empty() ? OldBookTitle(o.from[0]) : o.title;
+    } else {
+        r.files = CollectBook(o.bookDir, Warn);
+        r.title = TitleOf(o);
+    }
+    SiteResult result = WriteSite(r);
+    std::printf("%s: a web site of %zu files, %lld bytes; index.html opens the book\n",
+                o.siteDir.c_str(), result.fileCount, static_cast<long long>(result.bytes));
+    return 0;
+}
+
 int Run(const Options& o) {
     switch (o.command) {
     case Options::cmdVersion:
@@ -136,7 +177,7 @@ int Run(const Options& o) {
     case Options::cmdFrom:
         return RunFrom(o);
     case Options::cmdSite:
-        throw EPublishError("--site is not finished in this build");
+        return RunSite(o);
     }
     return 2;
 }

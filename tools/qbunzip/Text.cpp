@@ -1,7 +1,5 @@
 #include "Text.h"
 
-#include "System.h"
-
 namespace {
 const char kHex[] = "0123456789ABCDEF";
 
@@ -21,26 +19,6 @@ std::string EscapeField(const std::string& s) {
         else
             out += char(c);
     }
-    return out;
-}
-
-std::string ShownText(const std::string& s, bool keepLines) {
-    std::string out;
-    out.reserve(s.size());
-    for (unsigned char c : s) {
-        if ((c < 0x20 || c == 0x7F) && !(keepLines && (c == '\n' || c == '\t')))
-            AppendEscaped(out, c);
-        else
-            out += char(c);
-    }
-    return out;
-}
-
-std::string ShownPath(const std::string& stored) {
-    std::string out = ShownText(stored);
-    for (char& c : out)
-        if (c == '\\')
-            c = System::PathSeparator;
     return out;
 }
 

@@ -1,20 +1,14 @@
 // Output helpers of qbunzip.
 #pragma once
 
+#include "unzip/ShownName.h" // ShownText, ShownPath: shared with qbpublish --list
+
 #include <cstdint>
 #include <string>
 
 // A text field of the machine-readable output: bytes below 0x20 and '%' as
 // '%' and two upper-case hex digits; everything else, backslashes included, as it is.
 std::string EscapeField(const std::string& s);
-// Text from the archive for a person's eyes: control bytes (below 0x20 and
-// 0x7F) as '%' and two hex digits, so that a stored name cannot move the
-// cursor, recolour or retitle the terminal, or fake a line of output.
-// keepLines leaves line feeds and tabs (for comments).
-std::string ShownText(const std::string& s, bool keepLines = false);
-// A stored path ('\' separators) for a person: escaped as above, with the
-// platform's separator.
-std::string ShownPath(const std::string& stored);
 // An output file's name as the reader builds it (destDir + '\' + ...), shown
 // relative to the destination.
 std::string ShownOutput(const std::string& destDir, const std::string& outputName);

@@ -177,19 +177,23 @@ def stage_to_page(point):
     return left + point[0] * scale, top + point[1] * scale
 
 
-def page_colour(payload, n):
-    """The paper colour of page n's image, read from the published book."""
-    png = books.stored_members(payload)[f"content\\pages\\page{n:02d}.png"][0]
+def page_colour(payload, n, members=None):
+    """The paper colour of page n's image, read from the published book (or
+    from members, what stored_members gives)."""
+    members = books.stored_members(payload) if members is None else members
+    png = members[f"content\\pages\\page{n:02d}.png"][0]
     return Picture(png).at(*PAPER)
 
 
-def play_in_chromium(check, url, payload, shots=()):
+def play_in_chromium(check, url, payload, shots=(), members=None, book=None, origin="http://127.0.0.1:"):
     """Loads the page in a browser as a reader's runs (default autoplay
     policy, software graphics, nothing dismissed) and reads the book: page 1
     shows, the first click on "next" turns to page 2, the Right key to page
     3, a drag of the page's corner to page 4. Saves the screenshots of pages
-    1, 2, ... in the files shots names. Gives the pictures of the pages seen."""
-    colours = [page_colour(payload, n) for n in range(1, 5)]
+    1, 2, ... in the files shots names. Gives the pictures of the pages seen.
+    A book that is no payload gives its files as members, the address of its
+    folder as book and the origin no request may leave."""
+    colours = [page_colour(payload, n, members) for n in range(1, 5)]
     check.true("the pages' colours tell them apart",
                all(not near(a, b) for i, a in enumerate(colours) for b in colours[i + 1:]), str(colours))
     seen = []
@@ -225,7 +229,7 @@ def play_in_chromium(check, url, payload, shots=()):
         requests = list(browser.requests)
     if seen:
         check_drawing(check, seen[0])
-    check_requests(check, url, requests)
+    check_requests(check, url, requests, book, origin)
     return seen
 
 
@@ -294,16 +298,16 @@ def check_drawing(check, picture):
                f"{white} white pixels")
 
 
-def check_requests(check, url, requests):
+def check_requests(check, url, requests, book=None, origin="http://127.0.0.1:"):
     """The movie fetched its page list, pages and thumbnails from the book's
-    folder, and nothing left 127.0.0.1."""
-    book = url.replace("quirebook-web/index.html", "")
+    folder, and nothing left 127.0.0.1 (or the origin given)."""
+    book = book or url.replace("quirebook-web/index.html", "")
     wanted = ["content/book.xml", "content/pages/page01.png", "content/pages/page02.png",
               "content/pages/page03.png", "content/thumbs/thumb01.png"]
     for name in wanted:
         check.true(f"the movie fetched {name}", book + name in requests, f"{len(requests)} requests")
-    outside = [r for r in requests if not r.startswith("http://127.0.0.1:") and not r.startswith(("data:", "blob:"))]
-    check.eq("requests that left 127.0.0.1", outside, [])
+    outside = [r for r in requests if not r.startswith(origin) and not r.startswith(("data:", "blob:"))]
+    check.eq(f"requests that left {origin}", outside, [])
     counts = {name: requests.count(book + name) for name in wanted[:2]}
     check.note("fetches: " + ", ".join(f"{n} x{c}" for n, c in counts.items()) + f"; {len(requests)} requests in all")
 
