@@ -2,6 +2,7 @@
 are, unpacked as a user unpacks them, and what their programs say about
 their version."""
 import re
+import struct
 import tarfile
 import zipfile
 from pathlib import Path
@@ -33,6 +34,17 @@ def unpack(bundle: Path, into: Path):
         else:   # Python before 3.11.4: no filters, the same result for a tarball of plain entries
             t.extractall(into)
         return sorted(m.name + ("/" if m.isdir() else "") for m in t.getmembers())
+
+
+def fixed_versions(exe: bytes):
+    """(file version, product version) of the version resource's fixed part
+    (VS_FIXEDFILEINFO, which the file's properties show), as "a.b.c.d"."""
+    at = exe.find(struct.pack("<I", 0xFEEF04BD))
+    if at < 0:
+        return None
+    _, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", exe, at)
+    return tuple(f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+                 for ms, ls in ((file_ms, file_ls), (product_ms, product_ls)))
 
 
 def resource_strings(exe: bytes):

@@ -85,10 +85,11 @@ def bundle_contents(ctx, check):
                 check.true(f"{kind}: {name} holds its licence", phrase in text, text[:120])
             if kind == "windows":
                 for name in PROGRAMS[kind]:
-                    strings = bundles.resource_strings((top / name).read_bytes())
-                    check.eq(f"{name}: version resource", strings,
+                    exe = (top / name).read_bytes()
+                    check.eq(f"{name}: version resource", bundles.resource_strings(exe),
                              {"FileVersion": ver, "ProductVersion": ver, "OriginalFilename": name,
                               "ProductName": "Quirebook"})
+                    check.eq(f"{name}: version numbers", bundles.fixed_versions(exe), (ver + ".0", ver + ".0"))
             else:
                 for name in ("qbpublish", "qbunzip"):
                     r = subprocess.run([str(top / name), "--version"], capture_output=True, text=True, timeout=30)
