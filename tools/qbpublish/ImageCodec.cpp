@@ -17,9 +17,18 @@
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 
+// The writer shifts negative ints left (its JPEG bit buffer), which C++20
+// defines and every compiler does as two's complement; the sanitizer build
+// leaves only that check out for its functions.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((no_sanitize("shift-base"))), apply_to = function)
+#endif
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 namespace {
 
