@@ -5,3 +5,9 @@
 bool StandardErrorIsTerminal() {
     return isatty(2) != 0;
 }
+
+bool ConsoleIsItsOwn() {
+    return false;
+}
+
+void ReleaseConsole() {}

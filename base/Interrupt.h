@@ -1,9 +1,10 @@
 // Files that must not outlive the program when it is interrupted (Ctrl-C,
 // Ctrl-Break, the terminal or console closing, a termination request): while
 // a TRemoveOnInterrupt is alive, the interruption deletes its file before the
-// program ends as it would have without one. POSIX: SIGINT, SIGTERM and
-// SIGHUP; Windows: the console's control events (the file must exist when
-// the guard is made: it is known by its identity there).
+// program ends as it would have without one. POSIX: SIGINT, SIGTERM, SIGHUP
+// and SIGPIPE (the reader of a pipe went away); Windows: the console's control
+// events (the file must exist when the guard is made: it is known by its
+// identity there).
 #pragma once
 
 #include <string>

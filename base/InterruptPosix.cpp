@@ -8,14 +8,16 @@ namespace {
 
 constexpr int kSlots = 4;
 constexpr size_t kPathMax = 4096;
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a listing piped into a reader that stops early ("| head").
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
 
 // Written before the slot is marked in use, read by the handler: only
 // unlink, signal and raise run there, which may be called from a handler.
 char gPaths[kSlots][kPathMax];
 volatile sig_atomic_t gInUse[kSlots];
 int gActive = 0;
-struct sigaction gPrevious[3];
+struct sigaction gPrevious[kSignalCount];
 
 void OnInterrupt(int signal) {
     for (int i = 0; i < kSlots; ++i)
@@ -29,7 +31,7 @@ void Install() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kSignalCount; ++i) {
         sigaction(kSignals[i], nullptr, &gPrevious[i]);
         // A signal the program was started to ignore stays ignored.
         if (gPrevious[i].sa_handler != SIG_IGN)
@@ -38,7 +40,7 @@ void Install() {
 }
 
 void Restore() {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &gPrevious[i], nullptr);
 }
 

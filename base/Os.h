@@ -67,8 +67,11 @@ FileHandle FileOpen(const std::string& path, uint32_t mode);
 FileHandle FileCreate(const std::string& path);
 // Creates a file that must not exist yet (nor a link of that name), for
 // reading and writing, no sharing. Fails (errFileExists, as Windows says)
-// when anything stands at path, a link or a dangling link too.
-FileHandle FileCreateNew(const std::string& path);
+// when anything stands at path, a link or a dangling link too. With
+// ownerOnly, POSIX gives it the mode 0600 from the start (a copy of a book in
+// a shared temporary folder); Windows leaves it to the folder's permissions,
+// which for the user's temporary folder are the user's.
+FileHandle FileCreateNew(const std::string& path, bool ownerOnly = false);
 int32_t FileRead(FileHandle h, void* buffer, int32_t count);        // -1 on failure
 int32_t FileWrite(FileHandle h, const void* buffer, int32_t count); // -1 on failure
 int64_t FileSeek(FileHandle h, int64_t offset, int origin);         // -1 on failure
@@ -219,7 +222,7 @@ CursorHandle ShowArrowCursor();
 void RestoreCursor(CursorHandle previous);
 
 // Message box styles and answers in Win32 numbering.
-constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16;
+constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16, mbIconInformation = 64;
 constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;
 
 using MessageBoxHandler = std::function<int(void* owner, const std::string& text,

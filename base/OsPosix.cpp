@@ -210,10 +210,11 @@ FileHandle FileCreate(const std::string& path) {
     return fd;
 }
 
-FileHandle FileCreateNew(const std::string& path) {
+FileHandle FileCreateNew(const std::string& path, bool ownerOnly) {
     if (Faults::OpenFails(path))
         return InvalidHandle;
-    int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  ownerOnly ? 0600 : 0666);
     if (fd < 0) {
         gLastError = errno == EEXIST ? uint32_t(errFileExists) : MapErrno(errno);
         return InvalidHandle;

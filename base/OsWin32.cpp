@@ -127,7 +127,7 @@ FileHandle FileCreate(const std::string& path) {
     return FromHandle(h);
 }
 
-FileHandle FileCreateNew(const std::string& path) {
+FileHandle FileCreateNew(const std::string& path, bool) {
     if (Faults::OpenFails(path))
         return InvalidHandle;
     if (TooLong(path))

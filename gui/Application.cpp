@@ -4,11 +4,14 @@
 #include "gui/ErrorText.h"
 #include "gui/MessageBoxes.h"
 
+#include <commctrl.h>
 #include <ole2.h>
 
 TApplication* Application = nullptr;
 
 namespace {
+
+constexpr DWORD kStandardClasses = 0x4000; // ICC_STANDARD_CLASSES, Windows XP
 
 // The show command the program was started with.
 int StartupShowCommand() {
@@ -43,6 +46,12 @@ void TApplication::Initialize() {
     if (FAILED(hr))
         throw EOleSysError(Format("OLE could not be initialised (error %8.8x)", {uint32_t(hr)}));
     FOleInitialized = true;
+    // The system's controls (buttons, text, edit boxes) from the common
+    // controls library the program's manifest names; where that is version
+    // 6, it must be loaded before the first of them is made. A system
+    // without the class group refuses it and keeps its own controls.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, kStandardClasses};
+    InitCommonControlsEx(&controls);
     FIcon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
     CreateAppWindow();
 }

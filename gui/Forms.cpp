@@ -216,6 +216,8 @@ LRESULT TCustomForm::WindowProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         return OnSizeMessage(WParam, LParam);
     case CM_RELEASE:
         return OnRelease(WParam, LParam);
+    case kDpiChanged:
+        return OnDpiChanged(WParam, LParam);
     default:
         return TWinControl::WindowProc(Msg, WParam, LParam);
     }
@@ -248,6 +250,23 @@ LRESULT TCustomForm::OnSizeMessage(WPARAM WParam, LPARAM LParam) {
     else if (WParam == SIZE_RESTORED)
         FWindowState = wsNormal;
     return OnSize(WParam, LParam);
+}
+
+namespace {
+
+BOOL CALLBACK TellDpiChanged(HWND Wnd, LPARAM) {
+    SendMessageA(Wnd, kDpiChangedAfterParent, 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
+// The form keeps the size it has (its sizes are those of its description);
+// the windows inside it lay themselves out anew. Windows 10 tells them
+// itself, Windows 8.1 tells only the form.
+LRESULT TCustomForm::OnDpiChanged(WPARAM, LPARAM) {
+    EnumChildWindows(Handle(), TellDpiChanged, 0);
+    return 0;
 }
 
 LRESULT TCustomForm::OnRelease(WPARAM, LPARAM) {

@@ -97,6 +97,7 @@ protected:
     LRESULT OnSysCommand(WPARAM WParam, LPARAM LParam);
     LRESULT OnSizeMessage(WPARAM WParam, LPARAM LParam);
     LRESULT OnRelease(WPARAM WParam, LPARAM LParam);
+    LRESULT OnDpiChanged(WPARAM WParam, LPARAM LParam);
 
 private:
     bool IsMainForm() const;
@@ -120,3 +121,7 @@ public:
 // Posted to a form whose close action was "free": it is deleted once the
 // messages already queued for it have been handled.
 constexpr UINT CM_RELEASE = WM_APP + 0x100;
+// The DPI of a top-level window changed (per-monitor awareness, Windows 8.1
+// and later), and the news for the windows inside it (Windows 10 1703).
+constexpr UINT kDpiChanged = 0x02E0;            // WM_DPICHANGED
+constexpr UINT kDpiChangedAfterParent = 0x02E3; // WM_DPICHANGED_AFTERPARENT

@@ -3,6 +3,7 @@
 #include "launcher/BookReply.h"
 #include "launcher/BookRequest.h"
 #include "launcher/ContentTypes.h"
+#include "launcher/PlayerIcon.h"
 
 #include <boost/asio/write.hpp>
 
@@ -40,6 +41,10 @@ void TBookConnection::Close() {
         return;
     FPhase = TPhase::Closed;
     error_code ignored;
+    // Cancelled first: Wine does not end a send that has waited on its peer
+    // for a while when the socket is only closed, and the server's thread
+    // would wait for it for ever.
+    FSocket.cancel(ignored);
     FSocket.close(ignored);
     FTimer.cancel(ignored);
     TEndHandler onEnd = std::move(FOnEnd);
@@ -99,13 +104,12 @@ void TBookConnection::OnHeadBytes(size_t count) {
     if (FParser.is_header_done()) {
         FHead.resize(FParsed); // what follows the blank line is never looked at
         const TRequestHead& head = FParser.get();
-        std::string path;
         if (FParsed > kMaxRequestHead)
-            Answer(431, true, path);
+            Answer(431, true, "");
         else if (!IsStrictHead(FHead, head))
-            Answer(400, true, path);
+            Answer(400, true, "");
         else
-            Answer(JudgeRequest(head, FSite, path), head.method_string() != "HEAD", path);
+            Answer(JudgeRequest(head, FSite), head.method_string() != "HEAD");
     } else if (ec == http::error::header_limit || FHead.size() > kMaxRequestHead) {
         Answer(431, true, "");
     } else if (ec && ec != http::error::need_more) {
@@ -113,6 +117,21 @@ void TBookConnection::OnHeadBytes(size_t count) {
     } else {
         ReadHead();
     }
+}
+
+void TBookConnection::Answer(const TJudgement& judgement, bool withBody) {
+    if (!judgement.Icon) {
+        Answer(judgement.Status, withBody, judgement.Path);
+        return;
+    }
+    FPhase = TPhase::Answering;
+    ArmTimer(FSite.StallTimeoutMs);
+    const std::string& icon = PlayerIconFile();
+    std::string head = FileReplyHead(ContentTypeFor(kIconTarget), int64_t(icon.size()));
+    FOut.assign(head.begin(), head.end());
+    if (withBody)
+        FOut.insert(FOut.end(), icon.begin(), icon.end());
+    Write();
 }
 
 // The file, or the refusal. A file that cannot be opened as a plain file

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "launcher/BookFile.h"
+#include "launcher/BookRequest.h"
 #include "launcher/ServeContext.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -38,6 +39,7 @@ private:
     void ArmTimer(int milliseconds);
     void ReadHead();
     void OnHeadBytes(size_t count);
+    void Answer(const TJudgement& judgement, bool withBody);
     void Answer(int status, bool withBody, const std::string& path);
     void Write();
     void OnWritten();

@@ -4,6 +4,7 @@
 
 #include "launcher/PercentEscape.h"
 
+#include "base/DeviceNames.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 
@@ -13,23 +14,6 @@ namespace {
 
 // FILE_ATTRIBUTE_DEVICE: what Windows reports for a device path.
 constexpr int32_t faDevice = 0x40;
-
-// Windows opens these devices under any folder and with any extension.
-bool IsDeviceName(const std::string& name) {
-    std::string base = UpperCase(name.substr(0, name.find('.')));
-    base = base.substr(0, base.find_last_not_of(' ') + 1);
-    static const char* const kDevices[] = {"CON",    "PRN",     "AUX",   "NUL",
-                                           "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* device : kDevices)
-        if (base == device)
-            return true;
-    // COM0..COM9 and LPT0..LPT9, and the superscript digits of code page 1252.
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-        unsigned char digit = static_cast<unsigned char>(base[3]);
-        return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return false;
-}
 
 bool HasForbiddenByte(const std::string& name) {
     for (unsigned char c : name)

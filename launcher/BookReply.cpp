@@ -45,8 +45,13 @@ std::string ReplyHead(int status, const std::string& type, int64_t length, const
 
 } // namespace
 
+// The page's script asks the player whether it still serves the book (and
+// so whether its window is still open) by this header, which no web host
+// sends: there the script never claims the book was closed.
+const char kServedByThePlayer[] = "X-Quirebook: player\r\n";
+
 std::string FileReplyHead(const std::string& type, int64_t length) {
-    return ReplyHead(200, type, length, kKeepForTheRun, "");
+    return ReplyHead(200, type, length, kKeepForTheRun, kServedByThePlayer);
 }
 
 std::string ErrorReply(int status, bool withBody) {

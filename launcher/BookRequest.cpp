@@ -60,15 +60,28 @@ bool IsStrictHead(const std::string& raw, const TRequestHead& head) {
            size_t(std::distance(head.begin(), head.end())) <= kMaxHeaderLines;
 }
 
-int JudgeRequest(const TRequestHead& head, const TServeContext& site, std::string& path) {
-    if (!IsOwnHost(head, site) || !IsOwnOrigin(head, site))
-        return 403;
+const char kIconTarget[] = "/favicon.ico";
+
+TJudgement JudgeRequest(const TRequestHead& head, const TServeContext& site) {
+    TJudgement judgement;
+    if (!IsOwnHost(head, site) || !IsOwnOrigin(head, site)) {
+        judgement.Status = 403;
+        return judgement;
+    }
     std::string method(head.method_string());
-    if (method != "GET" && method != "HEAD")
-        return 405;
+    if (method != "GET" && method != "HEAD") {
+        judgement.Status = 405;
+        return judgement;
+    }
+    // The icon is the player's, the same for every book: no prefix guards it.
+    if (head.target() == kIconTarget) {
+        judgement.Status = 200;
+        judgement.Icon = true;
+        return judgement;
+    }
     std::vector<std::string> names;
-    if (!SplitBookTarget(std::string(head.target()), site.Prefix, names) ||
-        !FindBookFile(site.Root, names, path))
-        return 404;
-    return 200;
+    if (SplitBookTarget(std::string(head.target()), site.Prefix, names) &&
+        FindBookFile(site.Root, names, judgement.Path))
+        judgement.Status = 200;
+    return judgement;
 }

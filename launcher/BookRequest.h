@@ -1,8 +1,9 @@
 // The request rules of the book server, in the order they are checked: a
 // well-formed head (400, or 431 when too long), the Host of this server only,
 // against DNS rebinding (403), no other origin or site (403), GET and HEAD
-// only (405), a plain file under the working folder (404). One request per
-// connection, answered with "Connection: close".
+// only (405), then the player's icon at /favicon.ico, which browsers ask
+// the server's root for, or a plain file under the working folder (404).
+// One request per connection, answered with "Connection: close".
 #pragma once
 
 #include "launcher/ServeContext.h"
@@ -25,5 +26,15 @@ constexpr size_t kMaxHeaderLines = 100;
 // more than kMaxHeaderLines headers.
 bool IsStrictHead(const std::string& raw, const TRequestHead& head);
 
-// The status for a well-formed head, and for a 200 the file's path.
-int JudgeRequest(const TRequestHead& head, const TServeContext& site, std::string& path);
+// Where browsers look for a site's icon when a page names none.
+extern const char kIconTarget[];
+
+// What a well-formed head gets: its status, and for a 200 the book file's
+// path or the player's icon.
+struct TJudgement {
+    int Status = 404;
+    std::string Path;
+    bool Icon = false;
+};
+
+TJudgement JudgeRequest(const TRequestHead& head, const TServeContext& site);

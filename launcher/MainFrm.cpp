@@ -88,9 +88,10 @@ void TMainForm::SetMovie(const std::string& path) {
 // web player; else the panel says why nothing plays, and the window stays.
 void TMainForm::Play() {
     FlashHost1->Play();
-    if (FlashHost1->PlayerActive() || FWebFallback.Open(FWorkFolder, Panel1) || FNoPlayer)
+    if (FlashHost1->PlayerActive() || FWebFallback.Open(FWorkFolder, ProgramPathUtf8(), Panel1) ||
+        FNoPlayer)
         return;
-    FNoPlayer = std::make_unique<TNotice>(nullptr, kNoPlayerLine);
+    FNoPlayer = std::make_unique<TNotice>(nullptr, std::vector<std::string>{kNoPlayerLine});
     FNoPlayer->SetParent(Panel1);
     FNoPlayer->HandleNeeded();
 }

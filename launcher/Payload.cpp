@@ -34,7 +34,6 @@ public:
     }
     int32_t Position() { return int32_t(Checked(Os::FileSeek(FFile.Get(), 0, 1))); }
     void Seek(int32_t pos) { Checked(Os::FileSeek(FFile.Get(), pos, 0)); }
-    bool Eof() { return Position() >= Size(); }
     int32_t Read(void* buffer, int32_t count) {
         int32_t n = Os::FileRead(FFile.Get(), buffer, count);
         if (n < 0)
@@ -69,6 +68,19 @@ private:
     Os::OwnedFile FFile;
 };
 
+// Where the trailer ends in the open file (BookEnd: before a signed book's
+// certificate table), read with the runtime's I/O.
+int32_t TrailerEnd(TRuntimeFile& f) {
+    const int32_t size = f.Size();
+    return int32_t(BookEnd(size, [&f, size](int64_t pos, void* buffer, int32_t count) {
+        if (pos < 0 || pos + count > size)
+            return false;
+        f.Seek(int32_t(pos));
+        f.ReadExactly(buffer, count);
+        return true;
+    }));
+}
+
 } // namespace
 
 uint32_t RandomState = 0;
@@ -90,7 +102,7 @@ int32_t ReadPayloadOffset(const std::string& FileName) {
     TRuntimeFile f;
     f.OpenRead(FileName);
     // A file shorter than the trailer gives a negative position: code 131.
-    f.Seek(f.Size() - kTrailerSize);
+    f.Seek(TrailerEnd(f) - kTrailerSize);
     f.ReadExactly(trailer, kTrailerSize);
     f.Close();
     return TrailerOffset(std::string(trailer, kTrailerSize));
@@ -98,8 +110,8 @@ int32_t ReadPayloadOffset(const std::string& FileName) {
 
 namespace {
 
-// Copies SourceFile from offset to its end into TargetFile and cuts the
-// trailer off the copy. Raises the runtime's I/O errors.
+// Copies SourceFile from offset to the trailer's end into TargetFile and
+// cuts the trailer off the copy. Raises the runtime's I/O errors.
 void CopyPayload(const std::string& SourceFile, const std::string& TargetFile, int32_t offset) {
     TRuntimeFile target, source;
     // The name is fixed and the folder shared: what stands there goes first,
@@ -108,10 +120,11 @@ void CopyPayload(const std::string& SourceFile, const std::string& TargetFile, i
     RemoveFileOrLink(TargetFile);
     target.CreateNew(TargetFile);
     source.OpenRead(SourceFile);
+    const int32_t end = TrailerEnd(source);
     source.Seek(offset); // at or past the end nothing is copied
     char buffer[kCopyBufferSize];
-    while (!source.Eof()) {
-        int32_t n = source.Read(buffer, kCopyBufferSize);
+    for (int32_t at = source.Position(); at < end; at = source.Position()) {
+        int32_t n = source.Read(buffer, end - at < kCopyBufferSize ? end - at : kCopyBufferSize);
         if (n == 0)
             break; // the file got shorter while being read: nothing more to come
         target.Write(buffer, n);

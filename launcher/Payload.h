@@ -6,6 +6,7 @@
 //   0 .. P-1      the player's image
 //   P .. L-11     the payload, a complete ZIP archive whose offsets count from P
 //   L-10 .. L-1   the trailer: P in ASCII, normally ten zero-padded decimal digits
+// (L is BookEnd: in a signed book the certificate table and its padding follow.)
 //
 // Error policy: ReadPayloadOffset raises EInOutError for a file that cannot
 // be opened, positioned or read; ExtractPayload reports copy failures through
@@ -30,7 +31,8 @@ int32_t RandomIndex(int32_t Range);
 // The system's temporary folder, ending in a backslash.
 std::string GetTempFolder();
 
-// Reads the last ten bytes of the file and gives TrailerOffset of them.
+// Reads the ten bytes before BookEnd (the file's end, or a signed book's
+// certificate table) and gives TrailerOffset of them.
 int32_t ReadPayloadOffset(const std::string& FileName);
 
 // Receives the text of a copy failure message.

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the player's icon, an open book, and writes it as an .ico file with
-two 32-bit images (32x32 and 48x48, BMP-style, alpha channel and AND mask).
+two 32-bit images (32x32 and 48x48, BMP-style, alpha channel and AND mask);
+with a second name also the same bytes as a C++ array initializer, which the
+programs that hand the icon out carry (the book server's favicon, qbpublish).
 
-usage: make_icon.py OUTPUT.ico
+usage: make_icon.py OUTPUT.ico [OUTPUT.inc]
 """
 import struct
 import sys
@@ -103,11 +105,21 @@ def icon():
     return out + b''.join(images)
 
 
+def initializer(data):
+    """The bytes as hexadecimal numbers, 16 to a line."""
+    lines = [", ".join(f"0x{b:02x}" for b in data[i:i + 16]) for i in range(0, len(data), 16)]
+    return ",\n".join(lines) + "\n"
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip())
+    data = icon()
     with open(sys.argv[1], 'wb') as f:
-        f.write(icon())
+        f.write(data)
+    if len(sys.argv) == 3:
+        with open(sys.argv[2], 'w') as f:
+            f.write(initializer(data))
 
 
 if __name__ == '__main__':

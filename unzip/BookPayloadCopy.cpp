@@ -9,11 +9,12 @@ namespace {
 
 // Created empty and exclusively, so that nothing standing at the name (a
 // file of another run, a link planted in a shared temporary folder) is
-// opened: a name that is taken is skipped.
+// opened: a name that is taken is skipped. Readable by its owner only: the
+// book's content is nobody else's business while it lies there.
 std::string CreateFreeFile(const std::string& base) {
     for (int n = 0;; ++n) {
         std::string name = base + (n ? "." + std::to_string(n) : "") + ".zip";
-        Os::FileHandle h = Os::FileCreateNew(name);
+        Os::FileHandle h = Os::FileCreateNew(name, true);
         if (h != Os::InvalidHandle) {
             Os::FileClose(h);
             return name;
@@ -37,7 +38,7 @@ TBookPayloadCopy::TBookPayloadCopy(const std::string& bookFile, const std::strin
     FPath = CreateFreeFile(tempBase);
     FGuard = std::make_unique<TRemoveOnInterrupt>(FPath);
     FOffset = offset;
-    FSize = book.Size() - kTrailerLength - offset;
+    FSize = BookPayloadSize(book, offset);
     try {
         CopyBookPayload(book, offset, FPath);
     } catch (...) {

@@ -1,13 +1,31 @@
 #include "unzip/BookTrailer.h"
 
 #include "base/Strings.h"
+#include "unzip/PeImage.h"
 #include "unzip/ZipFormat.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int32_t kCopyChunk = 65536;
+
+// The parts of a PE image's headers that lead to the security directory.
+namespace Pe {
+constexpr int32_t DosHeaderSize = 0x40, LfanewAt = 0x3C;
+// After "PE\0\0": the 20-byte file header, then the optional header.
+constexpr int32_t SignatureSize = 4, FileHeaderSize = 20, OptionalSizeAt = 16;
+constexpr uint16_t Pe32Magic = 0x10B, Pe32PlusMagic = 0x20B;
+// In the optional header: the number of data directories and the first one.
+constexpr int32_t DirectoryCount32 = 92, Directories32 = 96;
+constexpr int32_t DirectoryCount64 = 108, Directories64 = 112;
+constexpr int32_t SecurityIndex = 4, DirectoryEntrySize = 8;
+// A table holds at least one certificate's eight-byte header.
+constexpr uint32_t CertificateHeaderSize = 8;
+// Signing pads the file to a multiple of eight before the table.
+constexpr int32_t MaxPadding = 7;
+} // namespace Pe
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -63,6 +81,16 @@ bool ParseInteger(const std::string& text, int32_t& value) {
     return ParseDecimal(text, value);
 }
 
+TReadAt StreamReader(TStream& file, int64_t size) {
+    return [&file, size](int64_t pos, void* buffer, int32_t count) {
+        if (pos < 0 || pos + count > size)
+            return false;
+        file.SetPosition(pos);
+        file.ReadBuffer(buffer, count);
+        return true;
+    };
+}
+
 } // namespace
 
 int32_t TrailerOffset(const std::string& trailer) {
@@ -75,8 +103,64 @@ int32_t TrailerOffset(const std::string& trailer) {
     return ParseInteger(text, value) ? value : 0;
 }
 
+bool TSecurityDirectory::EndsFile(int64_t fileSize) const {
+    return entryAt > 0 && size >= Pe::CertificateHeaderSize &&
+           int64_t(address) >= entryAt + Pe::DirectoryEntrySize &&
+           int64_t(address) + size == fileSize;
+}
+
+TSecurityDirectory ReadSecurityDirectory(const TReadAt& readAt) {
+    using ZipFormat::Get16;
+    using ZipFormat::Get32;
+    uint8_t dos[Pe::DosHeaderSize];
+    if (!readAt(0, dos, Pe::DosHeaderSize) || dos[0] != 'M' || dos[1] != 'Z')
+        return {};
+    const int64_t pe = Get32(dos + Pe::LfanewAt);
+    uint8_t headers[Pe::SignatureSize + Pe::FileHeaderSize + 2];
+    if (!readAt(pe, headers, int32_t(sizeof headers)) || std::memcmp(headers, "PE\0\0", 4) != 0)
+        return {};
+    const uint32_t optionalSize = Get16(headers + Pe::SignatureSize + Pe::OptionalSizeAt);
+    const uint16_t magic = Get16(headers + Pe::SignatureSize + Pe::FileHeaderSize);
+    if (magic != Pe::Pe32Magic && magic != Pe::Pe32PlusMagic)
+        return {};
+    const bool plus = magic == Pe::Pe32PlusMagic;
+    const int32_t countAt = plus ? Pe::DirectoryCount64 : Pe::DirectoryCount32;
+    const int32_t entryInOptional =
+        (plus ? Pe::Directories64 : Pe::Directories32) + Pe::SecurityIndex * Pe::DirectoryEntrySize;
+    if (optionalSize < uint32_t(entryInOptional + Pe::DirectoryEntrySize))
+        return {};
+    const int64_t optional = pe + Pe::SignatureSize + Pe::FileHeaderSize;
+    uint8_t count[4], entry[Pe::DirectoryEntrySize];
+    if (!readAt(optional + countAt, count, 4) || Get32(count) <= uint32_t(Pe::SecurityIndex) ||
+        !readAt(optional + entryInOptional, entry, Pe::DirectoryEntrySize))
+        return {};
+    return TSecurityDirectory{optional + entryInOptional, Get32(entry), Get32(entry + 4)};
+}
+
+TSecurityDirectory ReadSecurityDirectory(TStream& file) {
+    const int64_t size = file.Size();
+    return ReadSecurityDirectory(StreamReader(file, size));
+}
+
+int64_t BookEnd(int64_t fileSize, const TReadAt& readAt) {
+    const TSecurityDirectory security = ReadSecurityDirectory(readAt);
+    if (!security.EndsFile(fileSize))
+        return fileSize;
+    int64_t end = security.address;
+    uint8_t padding[Pe::MaxPadding];
+    if (end >= Pe::MaxPadding && readAt(end - Pe::MaxPadding, padding, Pe::MaxPadding))
+        for (int i = Pe::MaxPadding - 1; i >= 0 && padding[i] == 0; --i)
+            --end;
+    return end;
+}
+
+int64_t BookEnd(TStream& file) {
+    const int64_t size = file.Size();
+    return BookEnd(size, StreamReader(file, size));
+}
+
 int64_t FindBookPayload(TStream& file) {
-    int64_t size = file.Size();
+    int64_t size = BookEnd(file);
     if (size < kTrailerLength)
         return 0;
     std::string trailer(kTrailerLength, '\0');
@@ -89,11 +173,17 @@ int64_t FindBookPayload(TStream& file) {
     uint8_t signature[4];
     file.SetPosition(offset);
     file.ReadBuffer(signature, 4);
-    return ZipFormat::Get32(signature) == ZipFormat::LocalSignature ? offset : 0;
+    if (ZipFormat::Get32(signature) != ZipFormat::LocalSignature)
+        return 0;
+    return IsPeImage(file, offset) ? offset : 0;
+}
+
+int64_t BookPayloadSize(TStream& book, int64_t offset) {
+    return BookEnd(book) - kTrailerLength - offset;
 }
 
 void CopyBookPayload(TStream& book, int64_t offset, const std::string& target) {
-    int64_t remaining = book.Size() - kTrailerLength - offset;
+    int64_t remaining = BookPayloadSize(book, offset);
     TFileStream out(target, fmCreate);
     std::vector<uint8_t> buffer(kCopyChunk);
     book.SetPosition(offset);

@@ -8,13 +8,18 @@
 struct TUnZipper::DecoderPort final : MemberPort {
     explicit DecoderPort(TUnZipper& Owner) : Z(Owner) {}
 
-    // A multi-part archive goes on in the next part where this one ends.
+    // A multi-part archive goes on in the next part where this one ends, up
+    // to the end of the last part.
     int32_t Read(uint8_t* Buffer, int32_t Count) override {
         int32_t got = Z.FArchiveStream->Read(Buffer, Count);
         if (Z.FEndCentral.DiskNumber() == 0)
             return got;
-        while (got < Count)
-            got += Z.OpenPart(Z.FCurrentDisk + 2)->Read(Buffer + got, Count - got);
+        while (got < Count) {
+            TStream* next = Z.OpenNextPart();
+            if (!next)
+                break;
+            got += next->Read(Buffer + got, Count - got);
+        }
         return got;
     }
     int32_t Write(const uint8_t* Data, int32_t Count) override {

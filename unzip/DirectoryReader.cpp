@@ -206,8 +206,8 @@ bool TUnZipper::ReadEntryRecord(DirectoryRead& read, TZipHeaderInfo* N) {
             // run past the end of the part: the rest of them begins the next.
             // (The buffered stream counts a position past the end as its size.)
             int64_t over = FArchiveStream->Position() - FArchiveStream->UnderlyingStream()->Size();
-            TStream* next = OpenPart(FCurrentDisk + 2);
-            if (over > 0)
+            TStream* next = OpenNextPart();
+            if (next && over > 0)
                 next->Seek(over, soBeginning);
             return next;
         };

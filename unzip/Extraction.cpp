@@ -23,6 +23,7 @@ void TUnZipper::RunExtraction() {
         EndDecoder();
         FCurrentEntry.reset();
         FFilesList.Clear();
+        FRun.PartNames.clear();
         if (switchedOrder)
             BuildSortedView(savedSort);
         if (OnUnZipComplete)

@@ -4,6 +4,7 @@
 // changed through a link.
 #include "unzip/UnZipper.h"
 
+#include "base/DeviceNames.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 
@@ -28,21 +29,12 @@ bool IsParentComponent(const std::string& component) {
     return dots >= 2 && c.compare(0, 2, "..") == 0;
 }
 
-// A name Windows opens as a device in every folder: CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, CONIN$, CONOUT$, in any letter case, also with an extension
-// or a stream after it and with spaces before those, which Windows drops.
-// Refused on every system, so that an archive extracts alike everywhere.
-bool IsDeviceName(const std::string& component) {
-    std::string c = component.substr(0, component.find_first_of(".:"));
-    while (!c.empty() && c.back() == ' ')
-        c.pop_back();
-    for (char& ch : c)
-        if (ch >= 'a' && ch <= 'z')
-            ch = char(ch - 'a' + 'A');
-    if (c == "CON" || c == "PRN" || c == "AUX" || c == "NUL" || c == "CONIN$" || c == "CONOUT$")
-        return true;
-    return c.size() == 4 && (c.compare(0, 3, "COM") == 0 || c.compare(0, 3, "LPT") == 0) &&
-           c[3] >= '1' && c[3] <= '9';
+// A last component that names no file: "." and "..", also with trailing
+// dots or spaces, which Windows strips from names ("a\.." would be opened as
+// the folder above a).
+bool IsDotsComponent(const std::string& component) {
+    const std::string c = component.substr(0, component.find(':'));
+    return !c.empty() && c[0] == '.' && c.find_first_not_of(". ") == std::string::npos;
 }
 
 // A folder component that leads out of the destination or to a device.
@@ -67,7 +59,8 @@ bool TUnZipper::DestinationFolder(std::string& Folder) const {
     // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
     // would reach it as 'x\..', past the '..' rule below: no destination.
     if (e.Directory().find('\0') != std::string::npos ||
-        e.FileName().find('\0') != std::string::npos || IsDeviceName(e.FileName()))
+        e.FileName().find('\0') != std::string::npos || IsDeviceName(e.FileName()) ||
+        IsDotsComponent(e.FileName()))
         return false;
     std::string d = e.Directory();
     if (!RecreateDirs || d.empty()) {

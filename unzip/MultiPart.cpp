@@ -26,7 +26,13 @@ TStream* TUnZipper::OpenPart(int32_t N) {
     CloseArchiveFile();
     std::string name = FZipName;
     if (FPartMode == pmSplitFiles) {
-        name = SplitPartName(N); // used without testing that it exists
+        auto named = FRun.PartNames.find(N);
+        if (named != FRun.PartNames.end()) {
+            name = named->second;
+            FRun.PartNames.erase(named);
+        } else {
+            name = SplitPartName(N); // used without testing that it exists
+        }
     } else {
         for (;;) {
             name = AskForDisk(N, name);
@@ -43,6 +49,15 @@ TStream* TUnZipper::OpenPart(int32_t N) {
     FArchiveDate = ArchiveFileDate();
     FZipName = name; // stored directly: the catalogue stays
     return FArchiveStream.get();
+}
+
+TStream* TUnZipper::OpenNextPart() {
+    // Past the last part nothing more belongs to the set: a record or data
+    // stated to run on beyond it is cut there, so that a hostile size cannot
+    // have the run ask for one part after another without end.
+    if (FCurrentDisk + 1 >= FDiskCount)
+        return nullptr;
+    return OpenPart(FCurrentDisk + 2);
 }
 
 bool TUnZipper::OnEntryPart(const TZipHeaderInfo& E) const {

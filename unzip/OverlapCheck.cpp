@@ -3,6 +3,8 @@
 #include "unzip/UnZipper.h"
 
 #include "base/Format.h"
+#include "base/Os.h"
+#include "base/OwnedFile.h"
 #include "unzip/Percent.h"
 #include "unzip/ZipFormat.h"
 
@@ -54,11 +56,27 @@ int64_t TUnZipper::LocalNamesLength(int64_t Offset) {
     return int64_t(ZipFormat::Get16(lengths)) + ZipFormat::Get16(lengths + 2);
 }
 
-// Checks the chosen members before any is written. In a single-file archive
-// the spans use the local headers' name and extra lengths, as the extraction
-// does. The parts of a multi-part archive are not opened ahead of the run:
-// there the spans count the fixed 30 bytes of a local header only, which
-// still finds every member that starts inside another one's data.
+// The size of a split part as extraction reads it (to its end), or -1 when
+// it cannot be known ahead without asking for a disk (removable media), lies
+// beyond the last part, or cannot be opened: a span does not reach past it.
+int64_t TUnZipper::SplitPartSize(uint32_t Disk) {
+    if (FPartMode != pmSplitFiles || int64_t(Disk) + 1 > FDiskCount)
+        return -1;
+    const int32_t n = int32_t(Disk) + 1;
+    std::string& name = FRun.PartNames[n];
+    name = SplitPartName(n);
+    Os::OwnedFile part(Os::FileOpen(name, Os::fmShareDenyNone));
+    return part.IsOpen() ? Os::FileSeek(part.Get(), 0, 2) : -1;
+}
+
+// Checks the chosen members before any is written, on the spans extraction
+// reads. In a single-file archive every member is read from the one file,
+// whatever disk number its record states, and the spans use the local
+// headers' name and extra lengths. The parts of a multi-part archive are not
+// read ahead of the run: there the spans count the fixed 30 bytes of a local
+// header only; a member's data that runs over the end of its part goes on at
+// the start of the next (as extraction reads it), so split parts are taken
+// as one stream, their sizes asked of the system as the reach passes them.
 void TUnZipper::RefuseOverlappingMembers() {
     const bool singleFile = FEndCentral.DiskNumber() == 0;
     std::vector<TMemberSpan> spans;
@@ -68,26 +86,44 @@ void TUnZipper::RefuseOverlappingMembers() {
             continue;
         const int64_t from = e.RelativeOffset64();
         const int64_t data = std::max<int64_t>(e.CompressedSize64(), 0);
-        spans.push_back({e.DiskNumberStart32(), from,
+        spans.push_back({singleFile ? 0u : e.DiskNumberStart32(), from,
                          ClampedSum(ClampedSum(from, ZipFormat::LocalHeaderSize), data), i});
     }
+    if (spans.empty())
+        return;
     if (singleFile)
         AddLocalNames(spans, [this](int64_t Offset) { return LocalNamesLength(Offset); });
     std::sort(spans.begin(), spans.end(), StartsFirst);
-    size_t reach = 0; // the span reaching furthest on the current part
+    // The span reaching furthest so far: it ends reachEnd bytes after the
+    // start of part reachDisk (further than that part's size while it runs on).
+    size_t reach = 0;
+    uint32_t reachDisk = spans[0].Disk;
+    int64_t reachEnd = spans[0].To;
     for (size_t k = 1; k < spans.size(); ++k) {
-        if (spans[k].Disk != spans[reach].Disk) {
-            reach = k;
-            continue;
+        const TMemberSpan& s = spans[k];
+        while (reachDisk < s.Disk && reachEnd > 0) {
+            const int64_t size = SplitPartSize(reachDisk);
+            if (size < 0 || reachEnd <= size) {
+                reachEnd = 0; // ends in this part, or cannot be followed past it
+            } else {
+                reachEnd -= size;
+                ++reachDisk;
+            }
         }
-        if (spans[k].From < spans[reach].To) {
-            const TZipHeaderInfo& a = *FSortedView->Entry(spans[k].Index);
+        if (reachDisk < s.Disk) {
+            reachDisk = s.Disk;
+            reachEnd = 0;
+        }
+        if (s.From < reachEnd) {
+            const TZipHeaderInfo& a = *FSortedView->Entry(s.Index);
             const TZipHeaderInfo& b = *FSortedView->Entry(spans[reach].Index);
             throw EOverlappingMembers(
                 Format(ZipText::OverlappingMembers,
                        {a.Directory() + a.FileName(), b.Directory() + b.FileName()}));
         }
-        if (spans[k].To > spans[reach].To)
+        if (s.To > reachEnd) {
             reach = k;
+            reachEnd = s.To;
+        }
     }
 }

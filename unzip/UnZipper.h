@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -177,6 +178,7 @@ protected:
     uint32_t ArchiveFileDate() const;
     // Multi-part archives: closes the current part, opens part N (from 1).
     TStream* OpenPart(int32_t N);
+    TStream* OpenNextPart(); // the part after the current one; nullptr past the last
     // Whether the part open is the one holding the entry's local header
     // (always so in a single-file archive); opening that part when not.
     bool OnEntryPart(const TZipHeaderInfo& E) const;
@@ -190,6 +192,7 @@ protected:
     void SelectMembers();
     void RefuseOverlappingMembers();          // raises EOverlappingMembers
     int64_t LocalNamesLength(int64_t Offset); // name and extra field of a local header
+    int64_t SplitPartSize(uint32_t Disk);     // -1: unknown ahead of the run
     void ExtractMember(int32_t Index);
     void ExtractFolderEntry(const std::string& Folder, int32_t Index);
     // false: no destination ('..', a device name, a NUL byte)
@@ -280,6 +283,9 @@ private:
         std::string PlaceName;               // what PreparePlace found there; empty: nothing known
         int32_t PlaceAttr = -1;
         std::string Granted; // the member's file the overwrite policy let go, for a repeat
+        // Split parts the overlap check named, each taken by the run's first
+        // opening of that part, so that a part is named once as before.
+        std::map<int32_t, std::string> PartNames;
     };
     RunState FRun;
     std::unique_ptr<MemberPort> FDecoderPort;

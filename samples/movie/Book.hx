@@ -1,17 +1,20 @@
-// The sample book's movie: reads content/book.xml (title and page list),
-// loads every page image and thumbnail by its relative address, and turns
-// pages on a click of the arrow buttons or a thumbnail, on the Left and
-// Right keys and on a drag of a lower page corner, with a short fold and
-// the page-turn sound. "page N of M" stands under the page.
+// The built-in book movie: reads content/book.xml (the title, the page
+// size and the page list) and shows the pages as an open book that fits
+// whatever size the window has: the cover alone on the right, then pairs
+// of pages, the back cover alone. Pages turn by a drag of a page's corner
+// (the page folds after the pointer), a click on a page's outer edge, the
+// arrow buttons, the thumbnails and the keys (Left and Right, Page Up and
+// Page Down, Home and End); a double click or + and - zoom in and out, a
+// drag moves the zoomed book; the corner button goes full screen. The page
+// on show is remembered for the next time the book opens.
+import Controls;
+import Pages;
 import flash.display.Sprite;
 import flash.events.Event;
 import flash.events.KeyboardEvent;
-import flash.events.MouseEvent;
+import flash.net.SharedObject;
 import flash.net.URLLoader;
 import flash.net.URLRequest;
-import flash.text.TextField;
-import flash.text.TextFormat;
-import flash.text.TextFormatAlign;
 
 // The page-turn sound, embedded from the generated book: a movie of
 // version 10 cannot load a WAV file at run time.
@@ -21,15 +24,19 @@ class FlipSound extends flash.media.Sound {}
 class Book extends Sprite {
     static inline var BOOK_XML = "content/book.xml";
     static inline var CONTENT = "content/";
-    static inline var STAGE_W = 800;
 
-    var pages:Array<PageEntry> = [];
-    var current = 0;
-    var title:TextField;
-    var counter:TextField;
-    var view:PageView;
+    var pages = new Pages();
+    var view:SpreadView;
+    var title = new Label();
+    var counter = new Label();
+    var previous:Arrow;
+    var next:Arrow;
+    var full = new FullScreenButton();
+    var bands = new flash.display.Shape();
     var strip:ThumbStrip;
     var flip = new FlipSound();
+    var memory:Memory;
+    var aspect = 4 / 3;
 
     static function main() {
         flash.Lib.current.addChild(new Book());
@@ -37,296 +44,167 @@ class Book extends Sprite {
 
     function new() {
         super();
-        title = Label.make(0, 24, STAGE_W, 34, 24);
-        counter = Label.make(0, 462, STAGE_W, 24, 16);
-        addChild(title);
-        addChild(counter);
-        view = new PageView(PageView.LEFT, PageView.TOP, turnBy);
-        addChild(view);
-        addChild(new Arrow(80, 268, -1, function() turnBy(-1)));
-        addChild(new Arrow(720, 268, 1, function() turnBy(1)));
-        strip = new ThumbStrip(500, turnTo);
-        addChild(strip);
-        counter.text = "loading " + BOOK_XML;
+        view = new SpreadView(pages);
+        view.changed = function(_) {
+            flip.play();
+            showState();
+        };
+        previous = new Arrow(-1, function() view.turnBy(-1));
+        next = new Arrow(1, function() view.turnBy(1));
+        strip = new ThumbStrip(pages, function(i) view.turnTo(SpreadView.spreadOf(i)));
+        // Over a zoomed-in page, the title and the counter stand on darker bands.
+        view.zoomed = function(z) bands.visible = z > 1;
+        bands.visible = false;
+        for (child in ([view, bands, title, counter, previous, next, strip, full] : Array<flash.display.DisplayObject>))
+            addChild(child);
+        pages.arrived = function() {
+            view.redraw();
+            strip.refresh();
+        };
+        counter.say("loading " + BOOK_XML);
         var loader = new URLLoader();
         loader.addEventListener(Event.COMPLETE, function(_) read(loader.data));
-        loader.addEventListener(flash.events.IOErrorEvent.IO_ERROR,
-            function(_) counter.text = "cannot load " + BOOK_XML);
+        loader.addEventListener(flash.events.IOErrorEvent.IO_ERROR, function(_) counter.say("cannot load " + BOOK_XML));
         loader.load(new URLRequest(BOOK_XML));
         addEventListener(Event.ADDED_TO_STAGE, function(_) {
-            // Centred where the host scales the stage (Haxe's start-up sets
-            // it to the top left corner).
-            stage.align = cast "";
+            // The stage is the window: the layout follows its size.
+            stage.scaleMode = flash.display.StageScaleMode.NO_SCALE;
+            stage.align = flash.display.StageAlign.TOP_LEFT;
             stage.addEventListener(KeyboardEvent.KEY_DOWN, onKey);
+            stage.addEventListener(Event.RESIZE, function(_) layout());
             stage.focus = stage;
+            layout();
         });
     }
 
     function read(text:String) {
-        var book = Xml.parse(text).firstElement();
-        title.text = book.get("title");
-        for (page in book.elementsNamed("page"))
-            pages.push(new PageEntry(CONTENT + page.get("image"), CONTENT + page.get("thumb")));
-        if (pages.length == 0) {
-            counter.text = "the book has no pages";
+        var book = try Xml.parse(text).firstElement() catch (e:Dynamic) null;
+        if (book == null) {
+            counter.say("cannot read " + BOOK_XML);
             return;
         }
-        for (p in pages)
-            p.load(function() pageLoaded(p));
-        strip.show(pages);
-        showCounter();
+        var name = book.get("title");
+        title.say(name == null ? "" : name);
+        var w = Std.parseFloat(book.get("width"));
+        var h = Std.parseFloat(book.get("height"));
+        if (w > 0 && h > 0)
+            aspect = w / h;
+        for (page in book.elementsNamed("page")) {
+            var image = page.get("image");
+            var thumb = page.get("thumb");
+            pages.add(image == null ? null : CONTENT + image, thumb == null ? null : CONTENT + thumb);
+        }
+        if (pages.list.length == 0) {
+            counter.say("the book has no pages");
+            return;
+        }
+        memory = new Memory(name, pages.list.length);
+        view.show(SpreadView.spreadOf(memory.page()));
+        pages.loadThumbs();
+        strip.build();
+        layout();
+        showState();
     }
 
-    function pageLoaded(p:PageEntry) {
-        if (p == pages[current])
-            view.show(p.image);
-        strip.mark(current);
+    function layout() {
+        if (stage == null)
+            return;
+        var sw:Float = stage.stageWidth;
+        var sh:Float = stage.stageHeight;
+        var titleSize = Std.int(between(sh * 0.04, 13, 26));
+        var counterSize = Std.int(between(sh * 0.027, 11, 18));
+        var thumbH = between(sh * 0.08, 20, 60);
+        var radius = between(sh * 0.045, 12, 32);
+        var topBand = 10 + titleSize * 1.6 + 8;
+        var bottomBand = counterSize * 1.6 + thumbH + 24;
+        var side = 2 * radius + 24;
+        var pageW = Math.max(10, Math.min((sw - 2 * side) / 2, (sh - topBand - bottomBand) * aspect));
+        var pageH = pageW / aspect;
+        var spineX = sw / 2;
+        var top = topBand + (sh - topBand - bottomBand - pageH) / 2;
+        view.place(spineX, top, pageW, pageH, sw, sh);
+        title.fit(0, 10, sw, titleSize);
+        counter.fit(0, sh - bottomBand + 6, sw, counterSize);
+        previous.fit(spineX - pageW - radius - 12, top + pageH / 2, radius);
+        next.fit(spineX + pageW + radius + 12, top + pageH / 2, radius);
+        var button = titleSize * 1.5;
+        full.fit(sw - button - 10, 10, button);
+        strip.fit(sh - thumbH - 10, sw, thumbH, aspect);
+        bands.graphics.clear();
+        bands.graphics.beginFill(0x000000, 0.45);
+        bands.graphics.drawRect(0, 0, sw, topBand);
+        bands.graphics.drawRect(0, sh - bottomBand, sw, bottomBand);
+        bands.graphics.endFill();
+    }
+
+    static function between(v:Float, low:Float, high:Float):Float {
+        return Math.max(low, Math.min(high, v));
     }
 
     function onKey(e:KeyboardEvent) {
-        if (e.keyCode == 39)
-            turnBy(1);
-        else if (e.keyCode == 37)
-            turnBy(-1);
-    }
-
-    function turnBy(step:Int) {
-        turnTo(current + step);
-    }
-
-    // Turns to page index n (counted from 0); outside the book nothing happens.
-    function turnTo(n:Int) {
-        if (n < 0 || n >= pages.length || n == current || pages[n].image == null || pages[current].image == null)
-            return;
-        var forward = n > current;
-        var from = pages[current].image;
-        current = n;
-        view.turn(from, pages[n].image, forward);
-        flip.play();
-        strip.mark(current);
-        showCounter();
-    }
-
-    function showCounter() {
-        counter.text = "page " + (current + 1) + " of " + pages.length;
-    }
-}
-
-class PageEntry {
-    public var imageUrl:String;
-    public var thumbUrl:String;
-    public var image:flash.display.BitmapData;
-    public var thumb:flash.display.BitmapData;
-
-    public function new(imageUrl, thumbUrl) {
-        this.imageUrl = imageUrl;
-        this.thumbUrl = thumbUrl;
-    }
-
-    public function load(done:Void->Void) {
-        Picture.load(imageUrl, function(b) { image = b; done(); });
-        Picture.load(thumbUrl, function(b) { thumb = b; done(); });
-    }
-}
-
-class Picture {
-    // Loads an image file and hands over its pixels.
-    public static function load(url:String, done:flash.display.BitmapData->Void) {
-        var loader = new flash.display.Loader();
-        loader.contentLoaderInfo.addEventListener(Event.COMPLETE, function(_) {
-            done(cast(loader.content, flash.display.Bitmap).bitmapData);
-        });
-        loader.contentLoaderInfo.addEventListener(flash.events.IOErrorEvent.IO_ERROR, function(_) {});
-        loader.load(new URLRequest(url));
-    }
-}
-
-class Label {
-    public static function make(x:Float, y:Float, w:Float, h:Float, size:Int):TextField {
-        var t = new TextField();
-        t.x = x;
-        t.y = y;
-        t.width = w;
-        t.height = h;
-        t.selectable = false;
-        t.mouseEnabled = false;
-        t.defaultTextFormat = new TextFormat("_sans", size, 0xFFFFFF, true, null, null, null, null,
-            TextFormatAlign.CENTER);
-        return t;
-    }
-}
-
-// A round button with an arrow pointing in direction dir (-1 left, 1 right).
-class Arrow extends Sprite {
-    public function new(cx:Float, cy:Float, dir:Int, act:Void->Void) {
-        super();
-        x = cx;
-        y = cy;
-        graphics.beginFill(0xE8A317);
-        graphics.drawCircle(0, 0, 32);
-        graphics.endFill();
-        graphics.beginFill(0xFFFFFF);
-        graphics.moveTo(14 * dir, 0);
-        graphics.lineTo(-10 * dir, -16);
-        graphics.lineTo(-10 * dir, 16);
-        graphics.endFill();
-        buttonMode = true;
-        addEventListener(MouseEvent.CLICK, function(_) act());
-    }
-}
-
-// The page on show. A turn lays the new page under a copy of the old one,
-// which folds away towards the left edge (forward), or lays the new page over
-// the old one and unfolds it from there (back). A drag that starts on a
-// lower corner turns the page when it is let go a quarter of the page's
-// width or more towards the other side.
-class PageView extends Sprite {
-    public static inline var LEFT = 200;
-    public static inline var TOP = 110;
-    static inline var W = 400;
-    static inline var H = 300;
-    static inline var CORNER = 90;
-    static inline var STEP = 0.2;
-
-    var under = new flash.display.Bitmap();
-    var fold = new flash.display.Bitmap();
-    var target = 0.0;
-    var finish:Void->Void;
-    var dragFrom = 0;
-    var turnBy:Int->Void;
-
-    public function new(left:Float, top:Float, turnBy:Int->Void) {
-        super();
-        x = left;
-        y = top;
-        this.turnBy = turnBy;
-        graphics.beginFill(0xF4EFE1);
-        graphics.drawRect(0, 0, W, H);
-        graphics.endFill();
-        addChild(under);
-        addChild(fold);
-        addEventListener(MouseEvent.MOUSE_DOWN, onDown);
-    }
-
-    public function show(page:flash.display.BitmapData) {
-        if (finish == null)
-            under.bitmapData = page;
-    }
-
-    public function turn(from:flash.display.BitmapData, to:flash.display.BitmapData, forward:Bool) {
-        settle();
-        if (forward) {
-            under.bitmapData = to;
-            fold.bitmapData = from;
-            fold.scaleX = 1;
-            animate(0, null);
-        } else {
-            under.bitmapData = from;
-            fold.bitmapData = to;
-            fold.scaleX = 0;
-            animate(1, function() under.bitmapData = to);
+        switch (e.keyCode) {
+            case 39, 34: // Right, Page Down
+                view.turnBy(1);
+            case 37, 33: // Left, Page Up
+                view.turnBy(-1);
+            case 36: // Home
+                view.turnTo(0);
+            case 35: // End
+                view.turnTo(view.spreads() - 1);
+            case 187, 107: // + (beside Backspace, on the keypad)
+                view.zoomBy(1);
+            case 189, 109: // -
+                view.zoomBy(-1);
+            default:
+                if (e.charCode == "+".code)
+                    view.zoomBy(1);
+                else if (e.charCode == "-".code)
+                    view.zoomBy(-1);
         }
     }
 
-    function animate(to:Float, then:Void->Void) {
-        target = to;
-        finish = function() {
-            fold.bitmapData = null;
-            if (then != null)
-                then();
-        };
-        fold.visible = true;
-        if (!hasEventListener(Event.ENTER_FRAME))
-            addEventListener(Event.ENTER_FRAME, onFrame);
-    }
-
-    function onFrame(_) {
-        var s = fold.scaleX;
-        s = s < target ? Math.min(s + STEP, target) : Math.max(s - STEP, target);
-        fold.scaleX = s;
-        if (s == target)
-            settle();
-    }
-
-    // Ends a running turn at once.
-    function settle() {
-        removeEventListener(Event.ENTER_FRAME, onFrame);
-        var f = finish;
-        finish = null;
-        if (f != null)
-            f();
-    }
-
-    function onDown(e:MouseEvent) {
-        if (mouseY < H - CORNER)
-            return;
-        dragFrom = mouseX > W - CORNER ? 1 : mouseX < CORNER ? -1 : 0;
-        if (dragFrom == 0)
-            return;
-        stage.addEventListener(MouseEvent.MOUSE_UP, onUp);
-    }
-
-    function onUp(e:MouseEvent) {
-        stage.removeEventListener(MouseEvent.MOUSE_UP, onUp);
-        var moved = mouseX - (dragFrom > 0 ? W : 0);
-        if (dragFrom > 0 && moved < -W / 4)
-            turnBy(1);
-        else if (dragFrom < 0 && moved > W / 4)
-            turnBy(-1);
-        dragFrom = 0;
+    // The counter ("page 1 of 20", "pages 2–3 of 20"), the framed
+    // thumbnails, the arrows at the ends and the page kept for next time.
+    function showState() {
+        var on = view.pagesOf(view.spread);
+        var first = on[0] >= 0 ? on[0] : on[1];
+        var last = on[1] >= 0 ? on[1] : on[0];
+        var total = pages.list.length;
+        counter.say(first == last ? 'page ${first + 1} of $total' : 'pages ${first + 1}–${last + 1} of $total');
+        strip.mark(first, last);
+        previous.alpha = view.spread > 0 ? 1 : 0.35;
+        next.alpha = view.spread < view.spreads() - 1 ? 1 : 0.35;
+        memory.save(first);
     }
 }
 
-// Every page's thumbnail in a row under the page; a click goes to that
-// page, the current one is framed.
-class ThumbStrip extends Sprite {
-    static inline var GAP = 3;
-    static inline var WIDTH = 780;
+// The page on show, kept in a local shared object named after the book, so
+// that the book opens there again (a reload, "Open it again", the next
+// start). Where the host keeps none, the book opens at the cover.
+class Memory {
+    var store:SharedObject;
 
-    var go:Int->Void;
-    var size = 1.0;
-    var frame = new flash.display.Shape();
-    var cells:Array<flash.display.Bitmap> = [];
-
-    public function new(top:Float, go:Int->Void) {
-        super();
-        y = top;
-        this.go = go;
-    }
-
-    public function show(pages:Array<PageEntry>) {
-        size = Math.min(80, (WIDTH - (pages.length - 1) * GAP) / pages.length);
-        x = (800 - (pages.length * (size + GAP) - GAP)) / 2;
-        for (i in 0...pages.length) {
-            var cell = new Sprite();
-            cell.x = i * (size + GAP);
-            cell.graphics.beginFill(0x2A5580);
-            cell.graphics.drawRect(0, 0, size, size * 0.75);
-            cell.graphics.endFill();
-            var picture = new flash.display.Bitmap();
-            picture.smoothing = true;
-            cells.push(picture);
-            cell.addChild(picture);
-            cell.buttonMode = true;
-            cell.addEventListener(MouseEvent.CLICK, function(_) go(i));
-            addChild(cell);
+    public function new(title:String, pageCount:Int) {
+        var safe = ~/[^A-Za-z0-9_-]+/g.replace(title == null ? "" : title, "_").substr(0, 60);
+        try {
+            store = SharedObject.getLocal("quirebook-" + safe + "-" + pageCount);
+        } catch (e:Dynamic) {
+            store = null;
         }
-        addChild(frame);
-        this.pages = pages;
     }
 
-    var pages:Array<PageEntry>;
+    // The page (counted from 0) on show when the book was last open.
+    public function page():Int {
+        var p:Dynamic = store == null ? null : store.data.page;
+        return Std.isOfType(p, Int) ? p : 0;
+    }
 
-    public function mark(current:Int) {
-        for (i in 0...cells.length)
-            if (cells[i].bitmapData == null && pages[i].thumb != null) {
-                cells[i].bitmapData = pages[i].thumb;
-                cells[i].smoothing = true;
-                cells[i].width = size;
-                cells[i].height = size * 0.75;
-            }
-        frame.graphics.clear();
-        frame.graphics.lineStyle(2, 0xFFFFFF);
-        frame.graphics.drawRect(current * (size + GAP) - 1, -1, size + 2, size * 0.75 + 2);
+    public function save(page:Int) {
+        if (store == null || store.data.page == page)
+            return;
+        try {
+            store.data.page = page;
+            store.flush();
+        } catch (e:Dynamic) {}
     }
 }

@@ -6,8 +6,10 @@ the stand-in Flash control, saves a screenshot while it plays, closes it
 and tells what happened. Then the same book published with the web player
 runs without any control: the player serves it on 127.0.0.1 and hands the
 page to the browser setting of the demo's prefix, which records it; headless
-Chromium (default autoplay policy) plays that page and turns the book's
-pages; the window and pages 1 and 2 are saved beside the first screenshot.
+Chromium (default autoplay policy, software graphics) plays that page and
+reads the book as a reader does; the window with its notice (notice.png),
+the cover, a spread, a page half turned and a zoomed page are saved beside
+the first screenshot.
 
     tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
 """
@@ -25,7 +27,7 @@ from harness.context import Context, remove  # noqa: E402
 from harness.chromium import executable     # noqa: E402
 from harness.checks import Check             # noqa: E402
 from harness.player import Player            # noqa: E402
-from scenarios import flows, web_flows       # noqa: E402
+from scenarios import flows, reading, web_flows  # noqa: E402
 
 
 def say(text=""):
@@ -88,7 +90,8 @@ def run(ctx, shot):
 
 
 def run_web(ctx, window_shot, page_shots):
-    """The fallback: no control, the page in headless Chromium."""
+    """The fallback: no control, the page in headless Chromium. page_shots:
+    the step of the reading (reading.read_in_chromium) -> its screenshot."""
     say()
     say("The same book published with the web player (qbpublish --web-player), without any Flash control:")
     if not executable():
@@ -112,12 +115,17 @@ def run_web(ctx, window_shot, page_shots):
     flows.settle(player)
     screen.screenshot(ctx.wine.display.name, window_shot)
     say(f"  the player serves its working folder and opened {url}")
-    say(f"  its window shows \"{web_flows.NOTICE_LINE}\" and \"{web_flows.NOTICE_BUTTON}\": {window_shot}")
-    seen = web_flows.play_in_chromium(check, url, book.payload, page_shots)
-    say(f"  headless Chromium played the page and turned {max(len(seen) - 1, 0)} pages "
-        "(a click on next, the Right key, a drag of the page corner)")
-    for n, shot in enumerate(page_shots[:len(seen)], 1):
-        say(f"  page {n}: {shot}")
+    state = player.state()
+    address = [c["title"] for c in web_flows.children(state, "Edit")]
+    say(f"  its window (the notice): {' / '.join(web_flows.NOTICE_LINES)}")
+    say(f"    the address to select or copy: {address[0] if address else '(none shown)'}; buttons: "
+        f"{', '.join(web_flows.NOTICE_BUTTONS)}")
+    say(f"    picture: {window_shot}")
+    done = reading.read_in_chromium(check, url, book.payload, page_shots)
+    say(f"  headless Chromium read the book: {', '.join(step.replace('_', ' ') for step in done) or 'nothing'}")
+    for step, shot in page_shots.items():
+        if step in done:
+            say(f"  {step}: {shot}")
     for note in check.notes:
         say("  " + note)
     for failure in check.failures:
@@ -156,8 +164,10 @@ def main():
     try:
         ctx.start()
         ok = run(ctx, build / "demo" / "window.png")
-        ok = run_web(ctx, build / "demo" / "window-web.png",
-                     [build / "demo" / "web-page1.png", build / "demo" / "web-page2.png"]) and ok
+        ok = run_web(ctx, build / "demo" / "notice.png",
+                     {step: build / "demo" / name for step, name in
+                      (("cover", "web-cover.png"), ("edge_click", "web-spread.png"),
+                       ("drag_half_way", "web-turning.png"), ("zoom", "web-zoom.png"))}) and ok
     finally:
         ctx.clean_temp()
         ctx.stop()

@@ -123,6 +123,20 @@ def hostile_names(work):
     return out
 
 
+def digits_at_end(work):
+    """A plain archive whose comment ends in ten digits giving the offset of
+    its second local header: the last ten bytes read like a book's trailer."""
+    out = work / "digits.zip"
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr("first.txt", b"the first member\n")
+        z.writestr("second.txt", b"the second member\n")
+    with zipfile.ZipFile(out) as z:
+        second = z.getinfo("second.txt").header_offset
+    with zipfile.ZipFile(out, "a") as z:
+        z.comment = b"serial %010d" % second
+    return out
+
+
 def overwrite(work):
     """a.txt, b.txt, c.txt with new contents."""
     (work / "ow-src").mkdir()

@@ -8,8 +8,10 @@ names that carry terminal escapes. Prints one line per check, then
 "N passed, N failed"."""
 import os
 import re
+import signal
 import subprocess
 import sys
+import zipfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -17,6 +19,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the work tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import cli_archives as arc  # noqa: E402
+from harness import program_image  # noqa: E402
 import trees  # noqa: E402
 from cli_system import stop_while_writing, tmpfs  # noqa: E402
 from password_prompt import Hung, PtyRun  # noqa: E402
@@ -287,6 +290,42 @@ def escaped_names(c, t, work, a):
     c.expect(b"\ttwo%0Alines.txt\t" in tsv, repr(tsv))
 
 
+def digits_at_end(c, t, work, a):
+    """Not a book: read as the ZIP it is, as unzip reads it."""
+    p = qb(t, "-l", "--tsv", t.path(a["digits"]))
+    rows = [line.split(b"\t") for line in p.stdout.splitlines() if line[:1].isdigit()]
+    c.equal([r[1] + r[2] for r in rows], [b"first.txt", b"second.txt"], "members listed")
+    c.expect(b"second.txt" in unzip("-l", a["digits"]).stdout, "unzip's listing")
+    p = qb(t, "-d", t.path(work / "out"), t.path(a["digits"]))
+    c.equal(p.returncode, 0, f"exit code ({p.stderr[-300:]!r})")
+    c.equal({n: (work / "out" / n).read_bytes() for n in files(work / "out")},
+            {"first.txt": b"the first member\n", "second.txt": b"the second member\n"}, "extracted")
+
+
+def book_into_closed_pipe(c, t, work, a):
+    """A book's listing into a pipe whose reader has gone ("| head"): the
+    program ends by SIGPIPE as before, and its copy of the payload goes too.
+    The listing is longer than the output buffer, so the signal comes while
+    the copy is there."""
+    many = work / "many.zip"
+    with zipfile.ZipFile(many, "w") as z:
+        for i in range(400):
+            z.writestr("member-%04d.txt" % i, b"x")
+    book = work / "book.exe"
+    book.write_bytes(program_image(4096) + many.read_bytes() + b"%010d" % 4096)
+    tmp = work / "tmp"
+    tmp.mkdir()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        p = subprocess.run(t.command("-l", t.path(book)), stdin=subprocess.DEVNULL, stdout=write_end,
+                           stderr=subprocess.PIPE, env=dict(os.environ, TMPDIR=str(tmp)), timeout=60)
+    finally:
+        os.close(write_end)
+    c.equal(p.returncode, -signal.SIGPIPE, "ended by")
+    c.equal(sorted(os.listdir(tmp)), [], "left in the temporary folder")
+
+
 CASES = {
     "not-an-archive": not_an_archive,
     "listings": listings,
@@ -301,10 +340,12 @@ CASES = {
     "overwrite-answers-from-stdin": overwrite_answers,
     "unsupported-method": unsupported_method,
     "escaped-names": escaped_names,
+    "zip-ending-in-digits": digits_at_end,
 }
 # A pseudo-terminal reaches a Windows program under Wine only through Wine's
 # console, which draws text with escapes; the password prompt is checked natively.
-NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords}
+NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords,
+               "book-listing-into-closed-pipe": book_into_closed_pipe}
 
 
 def make_archives(scratch):
@@ -314,7 +355,8 @@ def make_archives(scratch):
     return {"good": good, "damaged": arc.damaged(work, good), "cut": arc.cut(work, good),
             "notzip": arc.not_zip(work), "rnd": arc.random_member(work, 3 << 20),
             "big": arc.big(work), "aes": arc.aes(work), "names": arc.hostile_names(work),
-            "ow": arc.overwrite(work), "enc": arc.encrypted(work)}
+            "ow": arc.overwrite(work), "enc": arc.encrypted(work),
+            "digits": arc.digits_at_end(work)}
 
 
 def check_one(results, label, fn, t, work, archives):

@@ -79,3 +79,14 @@ def run(cmd, cwd=None, stdin_bytes=None, timeout=150, ok_codes=(0,)):
 def output_lines(stdout):
     """Lines of a program's output, bytes kept (as latin-1), with or without CR."""
     return stdout.decode("latin-1").replace("\r\n", "\n").splitlines()
+
+
+def program_image(size):
+    """size bytes that read as a Windows executable image: an MS-DOS header
+    whose e_lfanew (at 0x3C) leads to the "PE\\0\\0" signature at 0x80. A book
+    executable carries one before its payload."""
+    image = bytearray((i * 7 + 3) & 0xFF for i in range(size))
+    image[0:2] = b"MZ"
+    image[0x3C:0x40] = (0x80).to_bytes(4, "little")
+    image[0x80:0x84] = b"PE\0\0"
+    return bytes(image)

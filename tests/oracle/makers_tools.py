@@ -2,7 +2,7 @@
 maker takes (work folder, Trees) and returns the archive."""
 import struct
 
-from harness import run
+from harness import program_image, run
 
 PASSWORD = "s3cret"
 
@@ -73,7 +73,6 @@ def book_executable(stub_size, *flags):
     offset as ten decimal digits."""
     def make(work, trees):
         inner = zip_tree(*flags)(work, trees)
-        stub = bytes((i * 7 + 3) & 0xFF for i in range(stub_size))
-        inner.write_bytes(stub + inner.read_bytes() + b"%010d" % stub_size)
+        inner.write_bytes(program_image(stub_size) + inner.read_bytes() + b"%010d" % stub_size)
         return inner
     return make

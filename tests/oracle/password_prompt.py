@@ -9,7 +9,7 @@ import select
 from pathlib import Path
 
 import trees
-from harness import run
+from harness import program_image, run
 from password_cases import PASSWORD, WRONG
 
 GUARD = 60  # seconds without any output before the run counts as hung
@@ -93,7 +93,7 @@ def prompt_problems(target, archive, out, ref):
 
 def book_executable(archive, target_path):
     """archive behind a program image, its offsets unchanged, then the ten-digit trailer."""
-    stub = b"MZ" + bytes(3998)
+    stub = program_image(4000)
     target_path.write_bytes(stub + archive.read_bytes() + b"%010d" % len(stub))
     return target_path
 

@@ -22,6 +22,7 @@
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "launcher/BookServer.h"
+#include "launcher/PlayerIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,8 @@ TEST_F(BookServerTest, ServesAFileWithItsHeaders) {
     EXPECT_EQ("close", r.Headers["connection"]);
     EXPECT_EQ("no-referrer", r.Headers["referrer-policy"]);
     EXPECT_EQ("same-origin", r.Headers["cross-origin-resource-policy"]);
+    // What tells the page that the player serves it (and a web host does not).
+    EXPECT_EQ("player", r.Headers["x-quirebook"]);
 }
 
 TEST_F(BookServerTest, SendsTheMediaTypeOfEachFile) {
@@ -226,6 +229,35 @@ TEST_F(BookServerTest, HeadSendsTheHeadersWithoutTheBody) {
     EXPECT_EQ(404, missing.Status);
     EXPECT_EQ("", missing.Body);
     EXPECT_EQ("no-store", missing.Headers["cache-control"]) << "a refusal is never kept";
+}
+
+// Browsers ask every server's root for its icon; the answer is the player's,
+// under the same rules of host, origin and method as the book's files.
+TEST_F(BookServerTest, AnswersTheIconAtTheRootWithThePlayersIcon) {
+    Put("favicon.ico", "the book's own file");
+    TReply r = Get("/favicon.ico");
+    EXPECT_EQ(200, r.Status);
+    EXPECT_EQ("image/x-icon", r.Headers["content-type"]);
+    EXPECT_EQ(std::to_string(PlayerIconFile().size()), r.Headers["content-length"]);
+    EXPECT_EQ("private, max-age=86400, immutable", r.Headers["cache-control"]);
+    EXPECT_TRUE(r.Body == PlayerIconFile()) << r.Body.size() << " bytes";
+    TReply head = Exchange(Port(), Request("HEAD", "/favicon.ico"));
+    EXPECT_EQ(200, head.Status);
+    EXPECT_EQ(r.Headers["content-length"], head.Headers["content-length"]);
+    EXPECT_EQ("", head.Body);
+    const std::pair<std::string, int> others[] = {
+        {"GET /favicon.ico?v=2 HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n", 404},
+        {"GET /FAVICON.ICO HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n", 404},
+        {"GET /favicon.ico/ HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n", 404},
+        {"GET /%66avicon.ico HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n", 404},
+        {"GET /favicon.ico HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403},
+        {Request("GET", "/favicon.ico", "Sec-Fetch-Site: cross-site\r\n"), 403},
+        {Request("POST", "/favicon.ico"), 405},
+    };
+    for (const auto& other : others)
+        EXPECT_EQ(other.second, Exchange(Port(), other.first).Status) << other.first;
+    EXPECT_EQ("the book's own file", Get(At("favicon.ico")).Body)
+        << "the book's files stay its own";
 }
 
 TEST_F(BookServerTest, IgnoresTheQueryAndAnswersHttp10) {

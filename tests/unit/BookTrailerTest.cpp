@@ -13,10 +13,13 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -86,8 +89,8 @@ TEST(TrailerOffset, SyntaxTable) {
     }
 }
 
-TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
-    std::string image(200, 'M');
+TEST(FindBookPayload, AFileCarriesABookOnlyWithAnImageBeforeALocalHeaderAtTheOffset) {
+    const std::string image = FakePeImage(std::string(200, 'M'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -102,6 +105,12 @@ TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
         {"offset past the end", image + "PK\3\4" + "0000009999", 0},
         {"negative offset", image + "PK\3\4" + "-000000200", 0},
         {"shorter than a trailer", "PK\3\4", 0},
+        // A plain ZIP file whose comment ends in digits naming one of its
+        // own local headers: no executable image before it.
+        {"no executable image before the payload",
+         std::string(200, 'M') + "PK\3\4rest" + "0000000200", 0},
+        {"an image cut before its PE signature",
+         image.substr(0, 0x80) + "PK\3\4rest" + "0000000128", 0},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -111,10 +120,105 @@ TEST(FindBookPayload, AFileCarriesABookOnlyWhenTheOffsetPointsAtALocalHeader) {
     }
 }
 
+void Put(std::string& s, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s[at + size_t(i)] = char(value >> (8 * i));
+}
+
+// A book whose image has the optional header that a signing tool fills in:
+// the payload at 400, length bytes of it, the trailer.
+std::string SignableBook(size_t length) {
+    return WithSecurityDirectory(std::string(400, 'M'), 0, 0) + "PK\3\4" +
+           std::string(length - 4, 'p') + "0000000400";
+}
+
+// The signed book with a PE32+ optional header (security directory at 0x128).
+std::string Pe32PlusSigned(const std::string& book) {
+    std::string file = SignedFile(book);
+    Put(file, 0x94, 0xF0, 2);
+    Put(file, kFakePeMagicAt, 0x20B, 2);
+    Put(file, 0x104, 16, 4);
+    Put(file, kFakePeDirectoryCountAt, 0, 4); // where PE32 keeps the count: not read
+    Put(file, 0x128, uint32_t(file.size() - 24), 4);
+    Put(file, 0x12C, 24, 4);
+    Put(file, kFakePeSecurityAt, 0, 4);
+    Put(file, kFakePeSecurityAt + 4, 0, 4);
+    return file;
+}
+
+TEST(BookEnd, ASignedBooksTrailerIsReadJustBeforeThePaddingAndTheCertificateTable) {
+    ScratchDir dir;
+    for (bool plus : {false, true})
+        for (size_t length = 40; length < 48; ++length) { // every padding, none to seven bytes
+            SCOPED_TRACE((plus ? "PE32+, payload of " : "PE32, payload of ") +
+                         std::to_string(length));
+            const std::string book = SignableBook(length);
+            WriteFileBytes(dir.File("signed.exe"), plus ? Pe32PlusSigned(book) : SignedFile(book));
+            {
+                TFileStream f(dir.File("signed.exe"), Os::fmOpenRead);
+                EXPECT_EQ(int64_t(book.size()), BookEnd(f));
+                EXPECT_EQ(400, FindBookPayload(f));
+                EXPECT_EQ(int64_t(length), BookPayloadSize(f, 400));
+            }
+            TBookPayloadCopy copy(dir.File("signed.exe"), dir.File("copy"));
+            ASSERT_TRUE(copy.Active());
+            EXPECT_EQ(book.substr(400, length), ReadFileBytes(copy.Path()));
+        }
+}
+
+// What a directory that cannot be trusted leaves is the book as it was
+// read before there were signed books: its last ten bytes are the trailer.
+TEST(BookEnd, ASecurityDirectoryNamingNoTableThatEndsTheFileIsNotTrusted) {
+    const std::string book = SignableBook(40);
+    const std::string good = SignedFile(book);
+    const uint32_t size = uint32_t(good.size()), table = size - 24;
+    auto directory = [](uint32_t address, uint32_t length) {
+        return [=](std::string& s) {
+            Put(s, kFakePeSecurityAt, address, 4);
+            Put(s, kFakePeSecurityAt + 4, length, 4);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> spoil;
+        std::string bytes; // empty: the signed book, spoilt
+        int64_t offset;
+    } cases[] = {
+        {"the table ends a byte before the file", directory(table, 23), "", 0},
+        {"the table runs past the file", directory(table, 25), "", 0},
+        {"the table starts beyond the file", directory(size + 8, 8), "", 0},
+        {"address and size wrap around 32 bits", directory(0xFFFFFFF8u, size + 8), "", 0},
+        {"the table starts in the headers", directory(0, size), "", 0},
+        {"too short for a certificate's header", directory(size - 4, 4), "", 0},
+        {"fewer than five data directories",
+         [](std::string& s) { Put(s, kFakePeDirectoryCountAt, 4, 4); }, "", 0},
+        {"the optional header ends before the fifth directory",
+         [](std::string& s) { Put(s, 0x94, 96 + 4 * 8, 2); }, "", 0},
+        {"neither PE32 nor PE32+", [](std::string& s) { Put(s, kFakePeMagicAt, 0x107, 2); }, "", 0},
+        {"no PE signature", [](std::string& s) { s[0x81] = 'X'; }, "", 0},
+        {"no MZ", [](std::string& s) { s[0] = 'X'; }, "", 0},
+        {"an unsigned book whose directory points inside it", nullptr,
+         WithSecurityDirectory(book, 420, 24), 400},
+        {"a trailer after the table", nullptr, good + "0000000400", 400},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = c.bytes.empty() ? good : c.bytes;
+        if (c.spoil)
+            c.spoil(bytes);
+        WriteFileBytes(dir.File("f.exe"), bytes);
+        TFileStream f(dir.File("f.exe"), Os::fmOpenRead);
+        EXPECT_EQ(int64_t(bytes.size()), BookEnd(f));
+        EXPECT_EQ(c.offset, FindBookPayload(f));
+    }
+}
+
 TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
     ScratchDir dir;
     std::string payload = "PK\3\4" + std::string(100000, 'z');
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + payload + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + payload + "0000000300");
     WriteFileBytes(dir.File("copy.zip"), "someone else's");
     std::string path;
     {
@@ -132,7 +236,8 @@ TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
 
 TEST(BookPayloadCopy, AFailingCloseOfTheCopyFailsItAndRemovesIt) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 data" + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 data" + "0000000300");
     Os::FileFaults faults;
     faults.close = [](Os::FileHandle) { return uint32_t(Os::errDiskFull); };
     InstalledFaults installed(faults);
@@ -151,11 +256,26 @@ TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
 }
 
 #ifndef _WIN32
+// In a shared temporary folder the copy of a book is nobody else's to read.
+TEST(BookPayloadCopy, IsReadableByItsOwnerOnly) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
+    TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
+    ASSERT_TRUE(copy.Active());
+    struct stat st;
+    std::string native = copy.Path();
+    std::replace(native.begin(), native.end(), '\\', '/');
+    ASSERT_EQ(0, stat(native.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
 // A link planted at the copy's name in a shared temporary folder is not
 // written through: the copy takes the next free name.
 TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"), std::string(300, 'M') + "PK\3\4 payload" + "0000000300");
+    WriteFileBytes(dir.File("book.exe"),
+                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
     auto native = [](std::string p) {
         for (char& c : p)
             c = c == '\\' ? '/' : c;
@@ -172,7 +292,7 @@ TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
 // The guard's file goes when the program is interrupted; the signal still
 // ends the program as it would have. Each case runs in a child process.
 TEST(RemoveOnInterrupt, AnInterruptionRemovesTheFileAndStillEndsTheProgram) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(signal);
         ScratchDir dir;
         std::string kept = dir.File("kept.zip"), guarded = dir.File("guarded.zip");

@@ -509,6 +509,14 @@ const PathCase PathCases[] = {
     {"a/../b.txt", nullptr, "a\\..\\b.txt"},
     {"..\\x.txt", nullptr, "..\\x.txt"},
     {"a/../", nullptr, "a\\..\\"}, // a folder entry meets the same rule
+    // A last component that names no file: nothing opened, no folder made.
+    {"a/..", nullptr, "a\\.."},
+    {"..", nullptr, ".."},
+    {"a/b/.", nullptr, "a\\b\\."},
+    {".", nullptr, "."},
+    {"a/.. ", nullptr, "a\\.. "},
+    {"a/. .", nullptr, "a\\. ."},
+    {"a/.x", "a\\.x", nullptr}, // a name that merely starts with a dot
 };
 
 class StoredPaths : public ExtractMemberTest, public testing::WithParamInterface<PathCase> {};
@@ -801,17 +809,39 @@ namespace {
 struct DeviceCase {
     const char* stored;
     bool refused;
+    bool utf8 = false; // stored with the UTF-8 flag (bit 11)
 };
 
 // The names Windows opens as devices in every folder, whatever follows a
 // dot and in any letter case; and names that only look like them.
 const DeviceCase DeviceCases[] = {
-    {"CON", true},         {"con.txt", true}, {"sub/NUL.tar.gz", true}, {"Aux", true},
-    {"prn.doc", true},     {"COM1", true},    {"com9.log", true},       {"LPT1.txt", true},
-    {"lpt9", true},        {"CONIN$", true},  {"conout$.txt", true},    {"nul .txt", true},
-    {"a/CON/x.txt", true}, {"lpt1/", true},   {"CONSOLE.txt", false},   {"COM10.txt", false},
-    {"LPT.txt", false},    {"NULL", false},   {"xcon.txt", false},      {"con_x.txt", false},
+    {"CON", true},
+    {"con.txt", true},
+    {"sub/NUL.tar.gz", true},
+    {"Aux", true},
+    {"prn.doc", true},
+    {"COM1", true},
+    {"com9.log", true},
+    {"LPT1.txt", true},
+    {"lpt9", true},
+    {"CONIN$", true},
+    {"conout$.txt", true},
+    {"nul .txt", true},
+    {"a/CON/x.txt", true},
+    {"lpt1/", true},
+    {"CONSOLE.txt", false},
+    {"COM10.txt", false},
+    {"LPT.txt", false},
+    {"NULL", false},
+    {"xcon.txt", false},
+    {"con_x.txt", false},
     {"a.con", false},
+    {"COM0", true},
+    {"lpt0.txt", true},
+    {"CLOCK$", true},
+    {"clock$.dat", true},
+    {"COM\xc2\xb9.txt", true, true},
+    {"LPT\xc2\xb3", true, true},
 };
 
 class DeviceNames : public ExtractMemberTest, public testing::WithParamInterface<DeviceCase> {};
@@ -825,7 +855,12 @@ TEST_P(DeviceNames, AreRefusedAsUnsafeOnEveryPlatform) {
     const DeviceCase& c = GetParam();
     ZipBuilder b;
     const bool folder = std::string(c.stored).back() == '/';
-    b.AddStored(c.stored, folder ? "" : "x");
+    ZipMember m;
+    m.name = c.stored;
+    m.data = folder ? "" : "x";
+    m.method = 0;
+    m.flags = c.utf8 ? 0x800 : 0;
+    b.Add(m);
 
     const int32_t written = Run(b);
 
@@ -833,6 +868,10 @@ TEST_P(DeviceNames, AreRefusedAsUnsafeOnEveryPlatform) {
     std::replace(stored.begin(), stored.end(), '/', '\\');
     if (c.refused) {
         EXPECT_EQ(0, written);
+        // A UTF-8 name reaches Windows in its code page.
+        ASSERT_EQ(1u, skips.size());
+        if (c.utf8)
+            stored = std::get<1>(skips[0]);
         EXPECT_EQ(std::vector<Skip>{Skip(skipCannotCreate, stored, 0)}, skips);
         EXPECT_TRUE(Tree(dest).empty());
     } else {

@@ -8,6 +8,7 @@
 #include "MultiPartSets.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
+#include "ZipRecordBuilder.h"
 
 #include "base/Format.h"
 #include "base/Os.h"
@@ -797,12 +798,69 @@ std::string OverlappingBomb(ZipBuilder& B, int n, const std::string& content) {
     return bytes;
 }
 
+// The bomb's central records each stating a disk of its own (0, 1, 2, ...)
+// while the end record says the archive is one file: the reader takes every
+// member from that file.
+std::string WithDiskNumbers(const ZipBuilder& B, std::string bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        PutLe16(bytes, B.CentralOffset(i) + 34, uint16_t(i));
+    return bytes;
+}
+
+// A split set of n + 1 parts whose members each have their local header at
+// the end of a part of their own, so that each one's data begins the next
+// part and runs on through every later one into one deflate stream of
+// content in the last part. Every later part is a stored deflate block
+// around its header, so each member unpacks those headers and the content.
+std::vector<std::string> SplitBomb(int n, const std::string& content) {
+    const std::string stream = RawDeflate(content);
+    std::vector<std::string> headers, parts;
+    for (int i = 0; i < n; ++i) {
+        LocalHeaderFields h;
+        h.name = Format("m%d.bin", {i});
+        headers.push_back(h.Bytes());
+    }
+    std::string central;
+    for (int i = 0; i < n; ++i) {
+        std::string output; // what member i unpacks
+        size_t compressed = stream.size();
+        for (int j = i + 1; j < n; ++j) {
+            output += headers[size_t(j)];
+            compressed += 5 + headers[size_t(j)].size();
+        }
+        output += content;
+        CentralRecordFields c;
+        c.name = Format("m%d.bin", {i});
+        c.crc = ZlibCrc(output);
+        c.compressed = uint32_t(compressed);
+        c.uncompressed = uint32_t(output.size());
+        c.disk = uint16_t(i);
+        c.offset = 5;
+        central += c.Bytes();
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::string& h = headers[size_t(i)];
+        const uint16_t length = uint16_t(h.size());
+        parts.push_back(std::string(1, '\0') + Le16(length) + Le16(uint16_t(~length)) + h);
+    }
+    EndRecordFields end;
+    end.disk = end.directoryDisk = uint16_t(n);
+    end.diskEntries = end.entries = uint16_t(n);
+    end.directorySize = uint32_t(central.size());
+    end.directoryOffset = uint32_t(stream.size());
+    parts.push_back(stream + central + end.Bytes());
+    return parts;
+}
+
 } // namespace
 
 // Without the check every member is written in full: n times the content
 // from one stream. The run is refused before anything is written, also when
-// the archive comes in two parts (the directory in the second); a run that
-// chooses one of the members alone has nothing to overlap.
+// the archive comes in two parts (the directory in the second), when every
+// record of a one-file archive states a disk of its own, and when the
+// members' data run from one split part into the next parts, where the
+// others begin; a run that chooses one of the members alone has nothing to
+// overlap.
 TEST_F(HostileArchiveTest, MembersWhoseDataOverlapAreRefusedBeforeAnyIsWritten) {
     ZipBuilder b;
     const std::string content(256 * 1024, 'z');
@@ -812,7 +870,12 @@ TEST_F(HostileArchiveTest, MembersWhoseDataOverlapAreRefusedBeforeAnyIsWritten) 
     const std::vector<std::string> parts =
         WriteParts(CutIntoParts(b, bytes, 20, {b.CentralStart()}),
                    [this](int n) { return dir.File(StandardPartName("bomb", n, 2)); });
-    for (const std::string& archive : {dir.File(archiveName), parts.back()}) {
+    WriteFileBytes(dir.File("disks.zip"), WithDiskNumbers(b, bytes, 20));
+    const std::vector<std::string> split = SplitBomb(20, content);
+    const std::vector<std::string> splitParts =
+        WriteParts(split, [this](int n) { return dir.File(StandardPartName("split", n, 21)); });
+    for (const std::string& archive :
+         {dir.File(archiveName), parts.back(), dir.File("disks.zip"), splitParts.back()}) {
         SCOPED_TRACE(archive);
         z.CloseArchive();
         z.SetZipName(archive);

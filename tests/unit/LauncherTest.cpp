@@ -1,6 +1,6 @@
-// The launcher's plain logic: reading the trailer, the generator that names the
-// temporary files, the copy of the payload with its outcomes, the working
-// folder's creation, emptying and removal, and the archive size test.
+// The launcher's plain logic: reading the trailer (a signed book's too), the generator that names
+// the temporary files, the copy of the payload with its outcomes, the working folder's creation,
+// emptying and removal, and the archive size test.
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -151,6 +151,27 @@ TEST(ExtractPayload, CopiesAPayloadLongerThanTheBuffer) {
     book.Write(kImage, payload, BookFile::Trailer(int64_t(kImage.size())));
     EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
     EXPECT_EQ(payload, ReadFileBytes(book.target));
+}
+
+// A signing tool pads the book to a multiple of eight and appends its
+// certificate table; the trailer is found before them, the copy ends there.
+TEST(ExtractPayload, ASignedBookIsReadUpToItsCertificateTable) {
+    const std::string image = WithSecurityDirectory(kImage, 0, 0);
+    for (size_t extra = 0; extra < 8; ++extra) { // every padding length
+        SCOPED_TRACE(extra);
+        BookFile book;
+        const std::string payload = kPayload + std::string(extra, '+');
+        const std::string signedBook =
+            SignedFile(image + payload + BookFile::Trailer(int64_t(image.size())));
+        WriteFileBytes(book.source, signedBook);
+        EXPECT_EQ(int32_t(image.size()), ReadPayloadOffset(book.source));
+        EXPECT_TRUE(ExtractPayload(book.source, book.target, book.sink));
+        EXPECT_TRUE(book.messages.empty());
+        EXPECT_EQ(payload, ReadFileBytes(book.target));
+        // A table that does not end the file is not trusted: the last ten bytes count.
+        WriteFileBytes(book.source, signedBook + "0000000042");
+        EXPECT_EQ(42, ReadPayloadOffset(book.source));
+    }
 }
 
 TEST(ExtractPayload, ReplacesALeftoverTemporaryArchive) {

@@ -184,6 +184,38 @@ TEST(MultiPartData, MissingPartEndsTheRun) {
     EXPECT_THROW_MSG(x.z.UnZip(), "EFOpenError", ("Cannot open file " + x.names[1]).c_str());
 }
 
+// Data stated to run on past the end of the last part ends there, as in a
+// one-file archive: no part
+// beyond the last is asked for, even when a handler names a file for every
+// number (a hostile set would otherwise have the run ask without end).
+TEST(MultiPartData, NoPartBeyondTheLastIsAskedFor) {
+    ZipBuilder b;
+    b.Add(Member("s.bin", Noise(20000, 41), 0));
+    std::string whole = b.Build();
+    std::vector<std::string> parts = CutIntoParts(b, whole, 1, {b.DataOffset(0) + 5000});
+    std::string& last = parts.back();
+    const size_t central = last.find("PK\1\2");
+    ASSERT_NE(std::string::npos, central);
+    PutLe32(last, central + 20, 50000000); // compressed and uncompressed size
+    PutLe32(last, central + 24, 50000000);
+    ScratchDir dir;
+    std::vector<std::string> names =
+        WriteParts(parts, [&](int n) { return dir.File(StandardPartName("set", n, 2)); });
+    TUnZipper z(nullptr);
+    std::vector<int32_t> asked;
+    z.OnFileNameForSplitPart = [&](TUnZipper*, std::string& name, int32_t part, TSplitPartType) {
+        asked.push_back(part);
+        name = part <= 2 ? names.at(size_t(part) - 1) : names.back();
+        if (asked.size() > 20)
+            name.clear(); // ends the run before the fix would
+    };
+    z.SetZipName(names.back());
+    z.SetDestDir(dir.File("out"));
+    z.DoAll = true;
+    EXPECT_THROW_MSG(z.UnZip(), "EFatalUnzipError", "Premature end of file reached");
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), asked);
+}
+
 // The directory copy stands in for the last part: its records, comments and
 // end record are read from it, and the members from the parts at hand.
 TEST(MultiPartData, DirectoryCopyReplacesTheLastPart) {

@@ -7,7 +7,7 @@
 #include "tools/qbpublish/Listing.h"
 #include "tools/qbpublish/MemberNames.h"
 #include "tools/qbpublish/Options.h"
-#include "tools/qbpublish/PeImage.h"
+#include "unzip/PeImage.h"
 #include "tools/qbpublish/PublishError.h"
 #include "tools/qbpublish/Publisher.h"
 #include "tools/qbpublish/SamePath.h"
@@ -486,6 +486,39 @@ TEST(QbPublishBook, PublishingAPublishedBookCutsTheOldBookOff) {
     EXPECT_NE(ReadFileBytes(once), bytes);
 }
 
+// A signature covers the file it was made for: publishing voids it. The new
+// book keeps none of it (no table, a cleared security directory), so that it
+// reads as unsigned and can be signed afresh.
+TEST(QbPublishBook, ASignedPlayerOrBookGivesABookWithoutTheSignature) {
+    BookFixture f;
+    const std::string image = WithSecurityDirectory(f.playerBytes, 0, 0);
+    WriteFileBytes(f.player, image);
+    const std::string unsignedBook = f.dir.File("unsigned.exe");
+    f.Publish(unsignedBook);
+    const std::string padded = image + std::string((8 - image.size() % 8) % 8, '\0');
+    struct Case {
+        const char* what;
+        std::string player;
+        std::string image; // what the new book starts with
+    } cases[] = {
+        {"a signed player", SignedFile(image), padded},
+        {"a signed book", SignedFile(ReadFileBytes(unsignedBook)), image},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string player = f.dir.File("signed.exe"), out = f.dir.File("book.exe");
+        WriteFileBytes(player, c.player);
+        PublishResult r = f.Publish(out, player);
+        EXPECT_EQ(int64_t(c.image.size()), r.payloadOffset);
+        const std::string bytes = ReadFileBytes(out);
+        EXPECT_EQ(c.image, bytes.substr(0, c.image.size()));
+        EXPECT_EQ(PayloadOf(ReadFileBytes(unsignedBook)), PayloadOf(bytes));
+        TFileStream book(out, Os::fmOpenRead);
+        EXPECT_EQ(0, ReadSecurityDirectory(book).address);
+        EXPECT_EQ(0, ReadSecurityDirectory(book).size);
+    }
+}
+
 TEST(QbPublishBook, APlayerWithAnImplausibleTrailerIsImageThroughout) {
     BookFixture f;
     // Digits at the end, but no local header where they point.
@@ -707,6 +740,19 @@ TEST(QbPublishListing, ShowsTheOffsetAndTheMembers) {
               text.find("  2021-05-16 11:17  20    content" + sep + "book.xml\n"));
     EXPECT_NE(std::string::npos, text.find("  21    content" + sep + "locked.xml\n"));
     EXPECT_NE(std::string::npos, text.find(" 8 files\n"));
+}
+
+TEST(QbPublishListing, ASignedBookListsAsItDidBeforeSigning) {
+    BookFixture f;
+    WriteFileBytes(f.player, WithSecurityDirectory(f.playerBytes, 0, 0));
+    std::string out = f.dir.File("book.exe"), signedBook = f.dir.File("signed.exe");
+    f.Publish(out);
+    WriteFileBytes(signedBook, SignedFile(ReadFileBytes(out)));
+    ScratchDir temp;
+    BookListing before = ReadBookListing(out, temp.Path());
+    BookListing after = ReadBookListing(signedBook, temp.Path());
+    EXPECT_EQ(FormatListing(before), FormatListing(after));
+    EXPECT_EQ(int64_t(ReadFileBytes(out).size()) - 3010, after.payloadSize);
 }
 
 TEST(QbPublishListing, RefusesAFileWithoutABook) {

@@ -171,6 +171,23 @@ TEST(Republish, TodaysBooksComeBackByteIdentical) {
     }
 }
 
+TEST(Republish, ASignedBookIsReadAndTheNewOneMustBeSignedAgain) {
+    for (bool isSigned : {false, true}) {
+        SCOPED_TRACE(isSigned ? "signed" : "unsigned");
+        FromFixture f;
+        std::string old = f.PublishFolder("old.exe");
+        std::string oldBytes = ReadFileBytes(old);
+        if (isSigned)
+            WriteFileBytes(old, SignedFile(oldBytes));
+        std::string out = f.dir.File("new.exe");
+        Republish(f.From(old, out));
+        EXPECT_EQ(oldBytes, ReadFileBytes(out));
+        EXPECT_EQ(isSigned, Contains(f.warnings, old + " is signed; " + out +
+                                                     " carries no signature and must be "
+                                                     "signed again"));
+    }
+}
+
 TEST(Republish, AnotherPlayerAndTheCurrentWebPlayerReplaceTheOldOnes) {
     FromFixture f;
     std::string old = f.PublishFolder("old.exe", "old-web");
@@ -182,7 +199,7 @@ TEST(Republish, AnotherPlayerAndTheCurrentWebPlayerReplaceTheOldOnes) {
     Republish(r);
     std::string expected = f.PublishFolder("expected.exe", "new-web");
     EXPECT_EQ(ReadFileBytes(expected), ReadFileBytes(f.dir.File("new.exe")));
-    EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (5 files) is replaced"));
+    EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (6 files) is replaced"));
 }
 
 TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
@@ -273,6 +290,8 @@ TEST(Republish, RefusalsSayWhatWasLookedForAndWriteNothing) {
          "giving the payload offset 2000"},
         {"not an executable", TestNoise(500, 6) + kMovie + Footer(n),
          "is not a Windows executable"},
+        {"a payload with no image before it", TestNoise(500, 6) + "PK\3\4" + "0000000500",
+         "is not a Windows executable (no MZ header leading to a PE header before its payload)"},
         {"neither", image + TestText(300, 7), "is neither a book executable"},
         {"empty", "", "is neither a book executable"},
         {"names that differ only in letter case", CaseClash(),

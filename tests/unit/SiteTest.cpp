@@ -89,6 +89,7 @@ const std::vector<std::string> kSiteTree = {
     "quirebook-web/",
     "quirebook-web/LICENSE_MIT.txt",
     "quirebook-web/a.wasm",
+    "quirebook-web/favicon.ico",
     "quirebook-web/index.html",
     "quirebook-web/quirebook.js",
     "quirebook-web/ruffle.js",
@@ -102,7 +103,7 @@ TEST(Site, TheBookAndTheWebPlayerWithThePageAtTheRoot) {
             ASSERT_TRUE(Os::CreateDir(f.site));
         SiteResult r = WriteSite(f.Request());
         EXPECT_EQ(kSiteTree, Tree(f.site));
-        EXPECT_EQ(9u, r.fileCount);
+        EXPECT_EQ(10u, r.fileCount);
         for (const auto& file : f.files)
             EXPECT_EQ(file.second, ReadFileBytes(f.site + "\\" + file.first)) << file.first;
         EXPECT_EQ(WebPlayerPage("Web <Book>", "quirebook-web/"),
@@ -181,7 +182,7 @@ TEST(Site, AnOldBooksMembersAreUnpackedAsThePlayerUnpacksThem) {
         SiteRequest r = f.Request();
         r.files = book.Files();
         r.payload = book.PayloadPath();
-        EXPECT_EQ(9u, WriteSite(r).fileCount);
+        EXPECT_EQ(10u, WriteSite(r).fileCount);
     }
     EXPECT_EQ(kSiteTree, Tree(f.site));
     for (const auto& file : f.files)

@@ -96,6 +96,29 @@ std::string FakePeImage(std::string s) {
     return s;
 }
 
+namespace {
+void Put(std::string& s, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s[at + size_t(i)] = char(value >> (8 * i));
+}
+} // namespace
+
+std::string WithSecurityDirectory(std::string image, uint32_t address, uint32_t size) {
+    image = FakePeImage(image);
+    Put(image, 0x94, 0xE0, 2); // the optional header's size: PE32 with 16 directories
+    Put(image, kFakePeMagicAt, 0x10B, 2);
+    Put(image, kFakePeDirectoryCountAt, 16, 4);
+    Put(image, kFakePeSecurityAt, address, 4);
+    Put(image, kFakePeSecurityAt + 4, size, 4);
+    return image;
+}
+
+std::string SignedFile(std::string file, uint32_t tableSize) {
+    file.append((8 - file.size() % 8) % 8, '\0');
+    file = WithSecurityDirectory(file, uint32_t(file.size()), tableSize);
+    return file + std::string(tableSize, 'C');
+}
+
 uint32_t ZlibCrc(const std::string& data) {
     return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
 }

@@ -57,6 +57,16 @@ uint32_t ZlibCrc(const std::string& data);
 // Bytes that pass for a PE image (a player or a projector's program):
 // "MZ", e_lfanew = 0x80, "PE\0\0" there, the rest of Bytes (0x84 or more) kept.
 std::string FakePeImage(std::string bytes);
+// Offsets in a FakePeImage with the optional header that WithSecurityDirectory writes.
+constexpr size_t kFakePeMagicAt = 0x98, kFakePeDirectoryCountAt = 0xF4;
+constexpr size_t kFakePeSecurityAt = 0x118; // address, then size, 32 bits each
+// A FakePeImage (0x120 bytes or more) with a PE32 optional header of 16 data
+// directories whose security directory says address and size.
+std::string WithSecurityDirectory(std::string image, uint32_t address, uint32_t size);
+// The file as a code-signing tool leaves it: zeros up to a multiple of
+// eight, then a certificate table of tableSize bytes ("C"s) named by the
+// security directory of the file's image (a FakePeImage).
+std::string SignedFile(std::string file, uint32_t tableSize = 24);
 
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path); // raises EFOpenError when missing

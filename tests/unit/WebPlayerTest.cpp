@@ -2,6 +2,7 @@
 // members, the refusals, the options, and a published book that carries the
 // web player next to the book's own files, unpacked as the player unpacks it.
 #include "tools/qbpublish/WebPlayer.h"
+#include "launcher/PlayerIcon.h"
 #include "tools/qbpublish/MemberNames.h"
 #include "tools/qbpublish/Options.h"
 #include "tools/qbpublish/PublishError.h"
@@ -158,6 +159,8 @@ TEST(WebPlayerPage, PageHoldsTheTitleAndLoadsOurScriptBeforeTheEmulator) {
     std::string page = WebPlayerPage("My <Book>");
     EXPECT_NE(std::string::npos, page.find("<title>My &lt;Book&gt;</title>"));
     EXPECT_NE(std::string::npos, page.find("<meta charset=\"utf-8\">"));
+    // Relative: the icon beside the page, on the player's server and on a static host.
+    EXPECT_NE(std::string::npos, page.find("<link rel=\"icon\" href=\"favicon.ico\">"));
     size_t ours = page.find("<script src=\"quirebook.js\"></script>");
     size_t emulator = page.find("<script src=\"ruffle.js\"></script>");
     ASSERT_NE(std::string::npos, ours);
@@ -173,6 +176,22 @@ TEST(WebPlayerPage, PageHoldsTheTitleAndLoadsOurScriptBeforeTheEmulator) {
     std::string site = WebPlayerPage("My <Book>", "quirebook-web/");
     EXPECT_LT(site.find("<script src=\"quirebook-web/quirebook.js\"></script>"),
               site.find("<script src=\"quirebook-web/ruffle.js\"></script>"));
+    EXPECT_NE(std::string::npos,
+              site.find("<link rel=\"icon\" href=\"quirebook-web/favicon.ico\">"));
+}
+
+TEST(WebPlayerPage, PlayerIconIsAnIcoFileOfTwoImages) {
+    const std::string& icon = PlayerIconFile();
+    ASSERT_GT(icon.size(), 6u + 2 * 16);
+    EXPECT_EQ(std::string("\0\0\1\0\2\0", 6), icon.substr(0, 6)); // reserved, type 1 (icon), count
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char* entry =
+            reinterpret_cast<const unsigned char*>(icon.data() + 6 + 16 * i);
+        EXPECT_EQ(i == 0 ? 32 : 48, entry[0]) << "width of image " << i;
+        uint32_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | uint32_t(entry[11]) << 24;
+        uint32_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | uint32_t(entry[15]) << 24;
+        EXPECT_LE(uint64_t(offset) + size, icon.size()) << "image " << i << " inside the file";
+    }
 }
 
 TEST(WebPlayerPage, ScriptPlaysTheBooksMovieFromTheBooksFolder) {
@@ -181,7 +200,7 @@ TEST(WebPlayerPage, ScriptPlaysTheBooksMovieFromTheBooksFolder) {
          {"new URL(\"./\", document.currentScript.src)", "new URL(\"../\", here)",
           "book + \"main.swf\"", "scale: \"showAll\"", "unmuteOverlay: \"hidden\"",
           "publicPath: here", "letterbox: \"off\"", "base: book", "allowScriptAccess: false",
-          "allowFullscreen: false"})
+          "allowFullscreen: true"})
         EXPECT_NE(std::string::npos, script.find(needed)) << needed;
 }
 
@@ -193,8 +212,8 @@ TEST(WebPlayerFiles, EmulatorFilesAndPageGoIntoTheFolderWithFullStops) {
     std::vector<std::string> want = {
         "quirebook-web/0123abcd.wasm",   "quirebook-web/LICENSE_APACHE.txt",
         "quirebook-web/LICENSE_MIT.txt", "quirebook-web/core.ruffle.0123abcd.js",
-        "quirebook-web/index.html",      "quirebook-web/quirebook.js",
-        "quirebook-web/ruffle.js",
+        "quirebook-web/favicon.ico",     "quirebook-web/index.html",
+        "quirebook-web/quirebook.js",    "quirebook-web/ruffle.js",
     };
     EXPECT_EQ(want, NamesOf(web.Files()));
     for (const BookFile& file : web.Files())
@@ -279,22 +298,26 @@ TEST(WebPlayerFiles, PageFilesHoldThePageAndCarryTheEmulatorsTime) {
         TFileStream script(f.emulator + "\\ruffle.js", Os::fmOpenReadWrite);
         ASSERT_TRUE(Os::FileSetDate(script.Handle(), dos));
     }
-    std::string pagePath, scriptPath;
+    std::string pagePath, scriptPath, iconPath;
     {
         TWebPlayer web(f.emulator, "Caf\xC3\xA9 & Co");
         const BookFile* page = Find(web.Files(), "quirebook-web/index.html");
         const BookFile* script = Find(web.Files(), "quirebook-web/quirebook.js");
+        const BookFile* icon = Find(web.Files(), "quirebook-web/favicon.ico");
         ASSERT_NE(nullptr, page);
         ASSERT_NE(nullptr, script);
+        ASSERT_NE(nullptr, icon);
         EXPECT_EQ(WebPlayerPage("Caf\xC3\xA9 & Co"), ReadFileBytes(page->path));
         EXPECT_EQ(WebPlayerScript(), ReadFileBytes(script->path));
-        EXPECT_EQ(dos, page->dosDateTime);
-        EXPECT_EQ(dos, script->dosDateTime);
+        EXPECT_EQ(PlayerIconFile(), ReadFileBytes(icon->path));
+        for (const BookFile* file : {page, script, icon})
+            EXPECT_EQ(dos, file->dosDateTime) << file->name;
         pagePath = page->path;
         scriptPath = script->path;
+        iconPath = icon->path;
     }
-    EXPECT_FALSE(Os::FileExists(pagePath)) << "the temporary page outlived the web player";
-    EXPECT_FALSE(Os::FileExists(scriptPath));
+    for (const std::string& path : {pagePath, scriptPath, iconPath})
+        EXPECT_FALSE(Os::FileExists(path)) << "a temporary file outlived the web player: " << path;
 }
 
 TEST(WebPlayerFiles, AFolderWithoutWhatThePageNeedsIsRefused) {

@@ -1,7 +1,6 @@
 #include "OldBook.h"
 
 #include "MemberNames.h"
-#include "PeImage.h"
 #include "Projector.h"
 #include "PublishError.h"
 #include "WebPlayer.h"
@@ -9,6 +8,7 @@
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
+#include "unzip/PeImage.h"
 #include "unzip/UnZipper.h"
 #include "unzip/ZipFormat.h"
 
@@ -80,12 +80,27 @@ std::string ProjectorProblem(ProjectorCheck check, const ProjectorMovie& movie, 
     }
 }
 
-// Neither kind: a trailer that gives an offset says what it points at.
+// A local header signature at offset, before the trailer that ends at end.
+bool StartsLocalHeader(TStream& file, int64_t offset, int64_t end) {
+    if (offset + 4 > end - kTrailerLength)
+        return false;
+    uint8_t signature[4];
+    file.SetPosition(offset);
+    file.ReadBuffer(signature, 4);
+    return ZipFormat::Get32(signature) == ZipFormat::LocalSignature;
+}
+
+// Neither kind: a trailer that gives an offset says what it points at (a
+// payload with no executable image before it is no book).
 std::string NeitherReason(TStream& file) {
-    std::string trailer(size_t(file.Size() < kTrailerLength ? 0 : kTrailerLength), '\0');
-    file.SetPosition(file.Size() - int64_t(trailer.size()));
+    const int64_t end = BookEnd(file);
+    std::string trailer(size_t(end < kTrailerLength ? 0 : kTrailerLength), '\0');
+    file.SetPosition(end - int64_t(trailer.size()));
     file.ReadBuffer(&trailer[0], int32_t(trailer.size()));
     int32_t offset = TrailerOffset(trailer);
+    if (offset > 0 && StartsLocalHeader(file, offset, end))
+        return "is not a Windows executable (no MZ header leading to a PE header before its "
+               "payload)";
     if (offset > 0)
         return "ends in a trailer giving the payload offset " + std::to_string(offset) +
                ", but no ZIP local header starts there inside the file";
@@ -101,6 +116,7 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
         Refuse(path,
                Os::DirectoryExists(path) ? "is a folder, not an executable" : "does not exist");
     TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
+    FSigned = ReadSecurityDirectory(file).EndsFile(file.Size());
     ProjectorMovie movie;
     int64_t image = FindBookPayload(file);
     FKind = image > 0 ? kBook : kProjector;

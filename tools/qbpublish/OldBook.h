@@ -27,6 +27,8 @@ public:
     TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn);
 
     Kind GetKind() const { return FKind; }
+    // The old file is code-signed (a certificate table ends it).
+    bool Signed() const { return FSigned; }
     const std::vector<BookFile>& Files() const { return FFiles; }
     // The copy of a book's payload, which holds the data of its members (a
     // projector: empty); it lives as long as the object.
@@ -40,6 +42,7 @@ private:
                    const std::string& base);
 
     Kind FKind = kBook;
+    bool FSigned = false;
     std::unique_ptr<TBookPayloadCopy> FPayload;
     std::unique_ptr<TTempFile> FMovie;
     std::vector<BookFile> FFiles;

@@ -228,6 +228,11 @@ void PrintHelp() {
         "Leaves out of BOOKDIR: OUTPUT and its temporary names, other book\n"
         "executables and system files (.DS_Store, Thumbs.db, .git, ...).\n"
         "\n"
+        "On Windows, a book folder, a folder of page images or an old executable\n"
+        "dropped onto qbpublish.exe in the Explorer is published beside itself\n"
+        "with the web player and the quirebook.exe beside qbpublish.exe; a message\n"
+        "box tells the result.\n"
+        "\n"
         "Exit codes: 0 done, 1 some of several --from inputs refused, 2 refused or\n"
         "failed (the reason is on standard error).\n");
 }

@@ -38,11 +38,6 @@ int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t
     return Sign(a.compare(ai, i - ai, b, bj, j - bj));
 }
 
-bool IsPageImageName(const std::string& name) {
-    std::string ext = LowerCase(ExtractFileExt(name));
-    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
     if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
         return folder + name;
@@ -81,6 +76,11 @@ std::string Listed(std::vector<std::string> names) {
 }
 
 } // namespace
+
+bool IsPageImageName(const std::string& name) {
+    std::string ext = LowerCase(ExtractFileExt(name));
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
+}
 
 int NaturalCompare(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;

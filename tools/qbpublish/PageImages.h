@@ -13,6 +13,9 @@
 // (page01, page1) by their bytes, so the order is total.
 int NaturalCompare(const std::string& a, const std::string& b);
 
+// A page image's name: *.png, *.jpg, *.jpeg or *.gif in any letter case.
+bool IsPageImageName(const std::string& name);
+
 struct PageImage {
     std::string path;     // where it is ('\' separators, which both backends take)
     std::string fileName; // its name in the folder

@@ -1,6 +1,5 @@
 #include "Publisher.h"
 
-#include "PeImage.h"
 #include "PublishError.h"
 #include "SamePath.h"
 #include "TempFile.h"
@@ -11,6 +10,7 @@
 
 #include "base/Os.h"
 #include "base/Strings.h"
+#include "unzip/PeImage.h"
 
 #include <vector>
 
@@ -52,11 +52,27 @@ void AddFile(TZipWriter& zip, const BookFile& f) {
         zip.AddMember(f.name, f.dosDateTime, f.attributes, source);
 }
 
+// A signed player's (or signed book's) security directory names a table
+// the new book does not carry; cleared, so that the book reads as unsigned
+// and a signing tool signs it afresh instead of taking it for signed.
+void ClearSecurityDirectory(TStream& player, int64_t imageLength, TStream& out) {
+    const TSecurityDirectory security = ReadSecurityDirectory(player);
+    if (security.entryAt == 0 || security.entryAt + 8 > imageLength ||
+        (security.address == 0 && security.size == 0))
+        return;
+    const int64_t end = out.Position();
+    const uint8_t none[8] = {};
+    out.SetPosition(security.entryAt);
+    out.WriteBuffer(none, int32_t(sizeof none));
+    out.SetPosition(end);
+}
+
 // Everything OUTPUT holds, written into out; gives the payload's offset.
 int64_t WriteBook(TStream& player, int64_t imageLength, const std::vector<BookFile>& files,
                   TLimitedStream& out) {
     player.SetPosition(0);
     CopyBytes(player, out, imageLength);
+    ClearSecurityDirectory(player, imageLength, out);
     TZipWriter zip(out);
     for (const BookFile& f : files)
         AddFile(zip, f);
@@ -83,7 +99,12 @@ void WriteTemporary(const std::string& path, TStream& player, int64_t imageLengt
 
 int64_t PlayerImageLength(TStream& player) {
     int64_t offset = FindBookPayload(player);
-    return offset > 0 ? offset : player.Size();
+    if (offset > 0)
+        return offset;
+    // A signed player without a book: its certificate table stays behind.
+    const int64_t size = player.Size();
+    const TSecurityDirectory security = ReadSecurityDirectory(player);
+    return security.EndsFile(size) ? int64_t(security.address) : size;
 }
 
 PublishResult Publish(const PublishRequest& r) {

@@ -28,7 +28,9 @@ struct PublishResult {
 };
 
 // The length of the player's image: the offset of the book it already
-// carries, or its whole length when it carries none.
+// carries, or its whole length (less a signed player's certificate table)
+// when it carries none. The image is written with its security directory
+// cleared: publishing voids a signature, and the book is signed afresh.
 int64_t PlayerImageLength(TStream& player);
 
 // Raises EPublishError for a refusal (no root main.swf, PLAYER not a PE image

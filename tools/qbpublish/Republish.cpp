@@ -65,6 +65,9 @@ RepublishResult Republish(const RepublishRequest& r) {
     RepublishResult result;
     result.kind = old.GetKind();
     result.book = Publish(publish);
+    if (old.Signed())
+        r.warn(r.old + " is signed; " + r.output +
+               " carries no signature and must be signed again");
     return result;
 }
 

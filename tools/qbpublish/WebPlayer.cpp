@@ -5,6 +5,8 @@
 #include "WasmFeatures.h"
 #include "WebPlayerPage.h"
 
+#include "launcher/PlayerIcon.h"
+
 #include "base/Os.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
@@ -88,6 +90,8 @@ TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title)
     FTime = DosTimeOf(Join(emulatorDir, kEmulatorScript));
     FFiles.push_back(MakePage(kWebPlayerFolder + std::string("index.html"), WebPlayerPage(title)));
     FFiles.push_back(MakePage(kWebPlayerFolder + std::string("quirebook.js"), WebPlayerScript()));
+    // The page names it; a static host then serves the book's icon too.
+    FFiles.push_back(MakePage(kWebPlayerFolder + std::string("favicon.ico"), PlayerIconFile()));
     std::sort(FFiles.begin(), FFiles.end(),
               [](const BookFile& a, const BookFile& b) { return a.name < b.name; });
 }
@@ -131,7 +135,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
         Missing(emulatorDir, "licence file");
 }
 
-BookFile TWebPlayer::MakePage(const std::string& name, const std::string& text) {
+BookFile TWebPlayer::MakePage(const std::string& name, const std::string& bytes) {
     std::string fileName = name.substr(name.rfind('/') + 1); // npos + 1: the whole name
     std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(fileName, ""));
     FPages.push_back(
@@ -139,7 +143,7 @@ BookFile TWebPlayer::MakePage(const std::string& name, const std::string& text) 
     const std::string& path = FPages.back()->Path();
     {
         TFileStream file(path, fmCreate); // closed before the publisher opens it
-        file.WriteBuffer(text.data(), int32_t(text.size()));
+        file.WriteBuffer(bytes.data(), int32_t(bytes.size()));
     }
     return BookFile{name, path, FTime, StoredAttributes(0)};
 }

@@ -3,9 +3,9 @@
 // quirebook-web/ of the payload: the web emulator's files (its scripts, the
 // WebAssembly module current browsers run, its licence files; not its
 // fallback module for browsers without SIMD and the other newer WebAssembly
-// features, nor its documentation) and a page of our own,
-// index.html, that plays ../main.swf. Every name keeps a full stop, so the
-// player's "*.*" unpacks it: a licence file named without one gets ".txt".
+// features, nor its documentation), a page of our own, index.html, that
+// plays ../main.swf, and the player's icon as the page's favicon.ico. Every name keeps a full stop,
+// so the player's "*.*" unpacks it: a licence file named without one gets ".txt".
 #pragma once
 
 #include "BookFiles.h"
@@ -36,7 +36,7 @@ public:
 
 private:
     void AddEmulator(const std::string& emulatorDir);
-    BookFile MakePage(const std::string& name, const std::string& text);
+    BookFile MakePage(const std::string& name, const std::string& bytes);
 
     std::string FTitle;
     uint32_t FTime = 0;

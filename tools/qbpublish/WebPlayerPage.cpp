@@ -10,7 +10,10 @@ const char kPageHead[] = R"html(<!DOCTYPE html>
 
 // The emulator's element fills the window; the emulator itself scales the
 // movie to fit and keeps its proportions.
-const char kPageStyle[] = R"html(</title>
+const char kPageIcon[] = R"html(</title>
+<link rel="icon" href=")html";
+
+const char kPageStyle[] = R"html(favicon.ico">
 <style>
 html, body { margin: 0; width: 100%; height: 100%; overflow: hidden; background: #000; }
 #book { display: block; width: 100%; height: 100%; }
@@ -41,25 +44,6 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
     // The book's folder: the movie and every file it loads live there.
     var book = new URL("../", here).href;
 
-    // True where the graphics adapter is software only (virtual machines,
-    // remote desktops): there the emulator's accelerated renderers open a
-    // dialog about it on the first pointer move, which swallows the first
-    // click. Its canvas renderer has none; elsewhere the faster default stays.
-    function softwareGraphics() {
-        try {
-            var canvas = document.createElement("canvas");
-            var strict = { failIfMajorPerformanceCaveat: true };
-            if (!(canvas.getContext("webgl2", strict) || canvas.getContext("webgl", strict)))
-                return true;
-            var gl = document.createElement("canvas").getContext("webgl");
-            var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
-            var name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
-            return /swiftshader|llvmpipe|softpipe|software|basic render/i.test(name);
-        } catch (e) {
-            return true;
-        }
-    }
-
     window.RufflePlayer = window.RufflePlayer || {};
     window.RufflePlayer.config = {
         polyfills: false,          // nothing on the page to replace
@@ -76,17 +60,137 @@ const char kScript[] = R"js(// Starts the book's movie in the web emulator, fill
         quality: "high",
         menu: true,
         contextMenu: "on",
-        allowFullscreen: false,
+        allowFullscreen: true,     // on the reader's click, as a movie's full-screen button asks
         allowScriptAccess: false,
         base: book                 // relative paths in the movie name files of the book
     };
-    if (softwareGraphics())
-        window.RufflePlayer.config.preferredRenderer = "canvas";
+
+    // --- Nothing leaves the machine that the book did not ask for ---------
+    // The emulator's compatibility rules send some addresses to other
+    // servers than the movie named (runtime libraries to its project's own
+    // server); they are off. A runtime library (an authoring tool's signed
+    // library, .swz) that a movie asks for at the tools' library server is
+    // read from the file of that name beside the movie, where the tools put
+    // the copy a movie falls back to.
+    (function (config) {
+        var beside = book.replace(/\$/g, "$$$$") + "$1";   // "$$" is a plain "$" in the replacement
+        config.compatibilityRules = false;
+        config.urlRewriteRules = [
+            [/^https?:\/\/fpdownload\.adobe\.com\/pub\/swz\/(?:[^?#]*\/)?([^\/?#]+\.swz)$/, beside]
+        ];
+    })(window.RufflePlayer.config);
+
+    // --- Every renderer's work done, nothing over the book -----------------
+    // The emulator picks its renderer itself: its default, accelerated one
+    // draws into bitmaps, 3D and filters, on software graphics adapters too.
+    // There it opens a hint about hardware acceleration the first time the
+    // pointer enters the stage, which takes the reader's first click. The
+    // emulator has no setting for that hint; what opens it is its only
+    // mouseover listener (the movie itself follows pointer events), so
+    // mouseover goes no further than the player element. The hint's dialog
+    // is left as it is: opened any other way, it shows.
+    function keepHintAway(player) {
+        player.addEventListener("mouseover", function (event) {
+            event.stopPropagation();
+        }, true);
+    }
+
     window.addEventListener("DOMContentLoaded", function () {
         var player = window.RufflePlayer.newest().createPlayer();
         player.id = "book";
+        keepHintAway(player);
         document.body.appendChild(player);
         player.ruffle().load({ url: book + "main.swf" });
+    });
+})();
+)js";
+
+// Tells the reader when the book's player has gone. The book's own player
+// marks its answers (X-Quirebook: player); while its window is open the page
+// asks it now and then, and as soon as the reader comes back to the tab,
+// whether it still serves the book. Once it answers no more (its window was
+// closed, which ends the book), the page says so over the book and how to
+// open it again, instead of failing silently. A page from anywhere else (a
+// web site, a folder) gets no such answer at its first question and is
+// never asked about again.
+const char kClosedWatch[] = R"js(
+(function () {
+    "use strict";
+    var EVERY = 2000;   // ms between two questions
+    var RETRY = 500;    // ms before a failed question is asked again
+    var page = location.href.split("#")[0];
+    var timer = null, misses = 0, closed = false;
+
+    function servedByPlayer() {
+        return fetch(page, { method: "HEAD", cache: "no-store", credentials: "omit" }).then(
+            function (r) { return r.headers.get("X-Quirebook") === "player"; },
+            function () { return false; });
+    }
+
+    function showClosed() {
+        closed = true;
+        var box = document.createElement("div");
+        box.id = "quirebook-closed";
+        box.setAttribute("role", "alert");
+        var s = box.style;
+        s.position = "fixed";
+        s.left = s.top = s.right = s.bottom = "0";
+        s.zIndex = "2147483647";
+        s.display = "flex";
+        s.flexDirection = "column";
+        s.alignItems = "center";
+        s.justifyContent = "center";
+        s.padding = "2em";
+        s.background = "rgba(0, 0, 0, 0.82)";
+        s.color = "#fff";
+        s.font = "20px/1.5 sans-serif";
+        s.textAlign = "center";
+        var title = document.createElement("h1");
+        title.textContent = "This book was closed.";
+        title.style.font = "bold 32px/1.3 sans-serif";
+        var text = document.createElement("p");
+        text.textContent = "Its window on your computer was closed, so this page cannot show any " +
+            "more of it. To read the book again, start the book's .exe file again.";
+        text.style.maxWidth = "36em";
+        box.appendChild(title);
+        box.appendChild(text);
+        document.body.appendChild(box);
+    }
+
+    function ask() {
+        timer = null;
+        servedByPlayer().then(function (open) {
+            if (closed)
+                return;
+            if (open) {
+                misses = 0;
+                later(EVERY);
+            } else if (++misses < 2) {
+                later(RETRY);   // one refused connection is not yet the end
+            } else {
+                showClosed();
+            }
+        });
+    }
+
+    function later(ms) {
+        if (!timer && !closed)
+            timer = setTimeout(ask, ms);
+    }
+
+    if (!window.fetch || !/^https?:$/.test(location.protocol))
+        return;
+    servedByPlayer().then(function (open) {
+        if (!open)
+            return;     // not the book's player: nothing to watch
+        later(EVERY);
+        document.addEventListener("visibilitychange", function () {
+            if (document.hidden || closed)
+                return;
+            clearTimeout(timer);
+            timer = null;
+            ask();
+        });
     });
 })();
 )js";
@@ -155,10 +259,10 @@ std::string HtmlText(const std::string& text) {
 }
 
 std::string WebPlayerPage(const std::string& title, const std::string& scriptFolder) {
-    return kPageHead + HtmlText(title) + kPageStyle + scriptFolder + kScriptMiddle + scriptFolder +
-           kPageTail;
+    return kPageHead + HtmlText(title) + kPageIcon + scriptFolder + kPageStyle + scriptFolder +
+           kScriptMiddle + scriptFolder + kPageTail;
 }
 
 std::string WebPlayerScript() {
-    return kScript;
+    return std::string(kScript) + kClosedWatch;
 }

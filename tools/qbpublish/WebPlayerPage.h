@@ -13,9 +13,11 @@
 std::string WebPlayerPage(const std::string& title, const std::string& scriptFolder = "");
 
 // The script: it finds the emulator's files in its own folder and the book
-// one folder up, wherever the page stands. The emulator's settings match the stored settings of the
-// Flash control the player hosts (Scale "ShowAll" with the margins in the movie's own background
-// colour, high quality, menu on, no full screen).
+// one folder up, wherever the page stands. The emulator's settings match the
+// stored settings of the Flash control the player hosts (Scale "ShowAll" with
+// the margins in the movie's own background colour, high quality, menu on).
+// Once the player's window has been closed, the page says so over the book
+// (only where the player itself served it, never on a web host).
 std::string WebPlayerScript();
 
 // Text as HTML character data or an attribute value: & < > " ' escaped,

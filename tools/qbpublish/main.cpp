@@ -1,5 +1,7 @@
 // qbpublish: makes a published book out of the player and a book folder, and
-// lists the book a published file carries.
+// lists the book a published file carries. Started from the Explorer (an item
+// dropped onto it, or nothing), it speaks in message boxes.
+#include "Drop.h"
 #include "InstalledFiles.h"
 #include "Listing.h"
 #include "Options.h"
@@ -12,17 +14,33 @@
 
 #include "base/Console.h"
 #include "base/Exception.h"
+#include "base/Os.h"
 #include "base/Version.h"
 #include "unzip/ShownName.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
+// Started from the Explorer, what the run says goes here, for its message box.
+std::vector<std::string>* BoxLines = nullptr;
+
+// A line of the run's result on standard output.
+void Say(const std::string& line) {
+    if (BoxLines)
+        BoxLines->push_back(line);
+    else
+        std::printf("%s\n", line.c_str());
+}
+
 void Warn(const std::string& message) {
-    std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
+    if (BoxLines)
+        BoxLines->push_back("warning: " + message);
+    else
+        std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
 }
 
 // A progress line on a terminal, rewritten in place and wiped before every other line.
@@ -80,10 +98,8 @@ int RunPublish(const Options& o) {
         request.webPlayer = web->Files();
     }
     PublishResult r = Publish(request);
-    std::string line = o.output + ": " + std::to_string(r.memberCount) +
-                       " files, payload at offset " + std::to_string(r.payloadOffset) + ", " +
-                       std::to_string(r.bookSize) + " bytes in all\n";
-    std::fputs(line.c_str(), stdout);
+    Say(o.output + ": " + std::to_string(r.memberCount) + " files, payload at offset " +
+        std::to_string(r.payloadOffset) + ", " + std::to_string(r.bookSize) + " bytes in all");
     return 0;
 }
 
@@ -110,8 +126,7 @@ int RunFrom(const Options& o) {
     if (o.outDir.empty()) {
         r.old = o.from[0];
         RepublishResult result = Republish(r);
-        std::printf("%s: converted from %s (%s)\n", o.output.c_str(), r.old.c_str(),
-                    Summary(result).c_str());
+        Say(o.output + ": converted from " + r.old + " (" + Summary(result) + ")");
         return 0;
     }
     r.warn = [](const std::string& m) {
@@ -182,9 +197,54 @@ int Run(const Options& o) {
     return 2;
 }
 
+// The Explorer starts qbpublish.exe with the dropped item as its one
+// argument (none when it is opened itself) and gives it a console of its
+// own. Typed in a console, the console is shared with the shell.
+bool StartedFromExplorer(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-')
+            return false;
+    return ConsoleIsItsOwn();
+}
+
+// Each dropped item published as its command line would, then one box
+// telling what was written or why not.
+int RunDropped(int argc, char** argv) {
+    ReleaseConsole(); // its window would stand empty behind the box
+    const char caption[] = "qbpublish";
+    if (argc < 2) {
+        Os::MessageBox(nullptr, DropUsage(), caption, Os::mbOk | Os::mbIconInformation);
+        return 0;
+    }
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "\n\n") + part; };
+    bool refused = false;
+    for (int i = 1; i < argc; ++i) {
+        std::vector<std::string> lines;
+        BoxLines = &lines;
+        try {
+            Options o = DropOptions(argv[i], PlayerBeside(Os::ModuleFileName()));
+            Run(o);
+            add(DropWritten(o, lines));
+        } catch (const Exception& e) {
+            refused = true;
+            add(DropRefused(argv[i], e.Message()));
+        } catch (const std::exception& e) {
+            refused = true;
+            add(DropRefused(argv[i], e.what()));
+        }
+        BoxLines = nullptr;
+    }
+    Os::MessageBox(nullptr, text, caption,
+                   Os::mbOk | (refused ? Os::mbIconError : Os::mbIconInformation));
+    return refused ? 2 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (StartedFromExplorer(argc, argv))
+        return RunDropped(argc, argv);
     try {
         return Run(ParseOptions(argc, argv));
     } catch (const Exception& e) {

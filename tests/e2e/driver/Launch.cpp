@@ -4,7 +4,8 @@
 
 namespace driver {
 
-bool Launch(const std::wstring& commandLine, int show, PROCESS_INFORMATION& process) {
+bool Launch(const std::wstring& commandLine, int show, bool newConsole,
+            PROCESS_INFORMATION& process) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     if (show >= 0) {
@@ -13,7 +14,8 @@ bool Launch(const std::wstring& commandLine, int show, PROCESS_INFORMATION& proc
     }
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
-    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                          newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &si,
                           &process) != FALSE;
 }
 

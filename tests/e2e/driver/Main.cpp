@@ -1,8 +1,11 @@
 // qbdriver: runs a program under watch for the end-to-end tests.
 //   qbdriver --temp                     report the temporary folder and end
-//   qbdriver [--show N] -- PROGRAM ARGS start PROGRAM (show command N, e.g. 3
+//   qbdriver [--show N] [--new-console] -- PROGRAM ARGS
+//                                       start PROGRAM (show command N, e.g. 3
 //                                       maximised, 7 minimised without
-//                                       activation) and watch it (Watcher.h)
+//                                       activation; a console of its own, as
+//                                       the Explorer starts a console program)
+//                                       and watch it (Watcher.h)
 #include "driver/Json.h"
 #include "driver/Launch.h"
 #include "driver/Watcher.h"
@@ -27,7 +30,8 @@ void TempEvent() {
 
 int Usage() {
     driver::Emit(driver::JsonObject("error")
-                     .Text("message", "usage: qbdriver --temp | [--show N] -- PROGRAM [ARGS]")
+                     .Text("message",
+                           "usage: qbdriver --temp | [--show N] [--new-console] -- PROGRAM [ARGS]")
                      .Done());
     return 2;
 }
@@ -38,6 +42,7 @@ int main() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     int show = -1;
+    bool newConsole = false;
     int i = 1;
     for (; i < argc; ++i) {
         std::wstring a = argv[i];
@@ -47,6 +52,8 @@ int main() {
         }
         if (a == L"--show" && i + 1 < argc)
             show = _wtoi(argv[++i]);
+        else if (a == L"--new-console")
+            newConsole = true;
         else if (a == L"--") {
             ++i;
             break;
@@ -60,7 +67,7 @@ int main() {
         commandLine += (k > i ? L" " : L"") + Quoted(argv[k]);
     TempEvent();
     PROCESS_INFORMATION process;
-    if (!driver::Launch(commandLine, show, process)) {
+    if (!driver::Launch(commandLine, show, newConsole, process)) {
         driver::Emit(driver::JsonObject("error")
                          .Text("message", "cannot start the program")
                          .Number("code", GetLastError())

@@ -1,6 +1,7 @@
 """Debian's Chromium, headless, steered over its DevTools pipe: loads a page,
 evaluates JavaScript in it, clicks, presses keys, drags, records the
-addresses the page requests and takes screenshots. It runs as a reader's
+addresses the page requests and the statuses of the answers, and takes
+screenshots; it reloads the page and changes the window's size. It runs as a reader's
 browser does: the default autoplay policy, software graphics, nothing
 dismissed. The pipe (file
 descriptors 3 and 4 of the browser, JSON messages ended by a NUL byte)
@@ -68,6 +69,8 @@ class Chromium:
         self._next_id = 0
         self.console = []       # console messages and exceptions of the page
         self.requests = []      # the address of every request the page made, in order
+        self.responses = []     # (address, HTTP status) of every answer, in order
+        self.sent = []          # every request with its method: (method, address)
         self.session = ""
         try:
             self.session = self._attach()
@@ -122,6 +125,9 @@ class Chromium:
             self.console.append("exception: " + params["exceptionDetails"].get("text", ""))
         elif method == "Network.requestWillBeSent":
             self.requests.append(params["request"]["url"])
+            self.sent.append((params["request"]["method"], params["request"]["url"]))
+        elif method == "Network.responseReceived":
+            self.responses.append((params["response"]["url"], params["response"]["status"]))
 
     def _attach(self):
         targets = self.call("Target.getTargets", session="", timeout=START_TIMEOUT)["targetInfos"]
@@ -171,8 +177,12 @@ class Chromium:
         self._mouse("mousePressed", x, y, 1)
         self._mouse("mouseReleased", x, y, 0)
 
-    def drag(self, start, end, steps=8):
-        """Presses at start, moves to end in steps with the button held, lets go."""
+    def double_click(self, x, y):
+        self.click(x, y)
+        self.click(x, y)
+
+    def hold_and_move(self, start, end, steps=8):
+        """Presses at start and moves to end in steps with the button held."""
         self._mouse("mouseMoved", *start, 0)
         self._mouse("mousePressed", *start, 1)
         for i in range(1, steps + 1):
@@ -180,13 +190,33 @@ class Chromium:
             y = start[1] + (end[1] - start[1]) * i / steps
             self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y,
                                                    "button": "left", "buttons": 1})
-        self._mouse("mouseReleased", *end, 0)
 
-    def key(self, name, code):
-        """A key pressed and let go: its DOM key name and Windows key code."""
+    def release(self, at):
+        self._mouse("mouseReleased", *at, 0)
+
+    def drag(self, start, end, steps=8):
+        """Presses at start, moves to end in steps with the button held, lets go."""
+        self.hold_and_move(start, end, steps)
+        self.release(end)
+
+    def key(self, name, code, dom_code=None):
+        """A key pressed and let go: its DOM key name, Windows key code and
+        DOM code (default: the name)."""
         for kind in ("keyDown", "keyUp"):
-            self.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name,
+            self.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": dom_code or name,
                                                  "windowsVirtualKeyCode": code})
+
+    def reload(self, loaded, timeout):
+        """Reloads the page as the reader's reload button does; True once
+        the expression loaded holds in the new page."""
+        self.evaluate("window.qbBeforeReload = true")
+        self.call("Page.reload")
+        return self.wait_for(f"!window.qbBeforeReload && ({loaded})", timeout)
+
+    def resize(self, width, height):
+        """The page's window becomes width x height pixels."""
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
     def screenshot(self):
         """The page as PNG bytes."""

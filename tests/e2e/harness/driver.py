@@ -8,10 +8,12 @@ import time
 
 
 class DriverSession:
-    def __init__(self, wine, driver_win, program_win, args=(), show=None, env=None):
+    def __init__(self, wine, driver_win, program_win, args=(), show=None, env=None, new_console=False):
         command = ["wine", driver_win]
         if show is not None:
             command += ["--show", str(show)]
+        if new_console:
+            command.append("--new-console")
         command += ["--", program_win, *args]
         self.events = []          # every event, in order
         self.noise = []           # output lines that are not events

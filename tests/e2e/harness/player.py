@@ -21,7 +21,7 @@ class Player:
         for player in list(cls.running):
             player.finish(timeout=1)
 
-    def __init__(self, ctx, exe_win, log, args=(), show=None, env=None):
+    def __init__(self, ctx, exe_win, log, args=(), show=None, env=None, new_console=False):
         Player.running.append(self)
         self.ctx = ctx
         self.log = log
@@ -31,7 +31,8 @@ class Player:
         # and the movie exist (tests/e2e/mockflash/Probe.h).
         probes = f"{ctx.temp_win}offline0.zip;{ctx.temp_win}offline3\\main.swf"
         env = dict(ctx.wine.env, QB_MOCKFLASH_LOG=ctx.wine.win(log.path), QB_MOCKFLASH_PROBE=probes, **(env or {}))
-        self.session = DriverSession(ctx.wine, ctx.bin_win("qbdriver.exe"), exe_win, args, show, env)
+        self.session = DriverSession(ctx.wine, ctx.bin_win("qbdriver.exe"), exe_win, args, show, env,
+                                     new_console)
         started = self._wait_event("started", 60)
         self.started_t = started["t"] if started else None
 

@@ -118,11 +118,24 @@ class Wine:
     def run(self, args, timeout=60, env=None):
         return self.command(["wine"] + list(args), timeout, env)
 
-    def reg_add(self, key, name, value):
+    def reg_add(self, key, name, value, kind="REG_SZ"):
         r = self.run(["reg", "add", key, "/v" if name else "/ve", *([name] if name else []),
-                      "/d", value, "/f"])
+                      "/t", kind, "/d", str(value), "/f"])
         if r.returncode != 0:
             raise WineError(f"reg add {key} failed: {r.stdout!r} {r.stderr!r}")
+
+    def reg_delete(self, key, name):
+        """Removes one value; no error when it is not there."""
+        self.run(["reg", "delete", key, "/v", name, "/f"])
+
+    def reg_value(self, key, name):
+        """The data of one value as reg query prints it; None when it is not there."""
+        r = self.run(["reg", "query", key, "/v", name])
+        for line in r.stdout.decode(errors="replace").splitlines():
+            parts = line.split(None, 2)
+            if len(parts) == 3 and parts[0] == name:
+                return parts[2].strip()
+        return None
 
     # --- paths --------------------------------------------------------------
 

@@ -19,7 +19,7 @@ def unpacked_without_playing(ctx, check, name, book, env=None):
         state = player.state()
         expect.main_window(check, state)
         expect.no_control_window(check, state)
-        web_flows.check_notice(check, ctx, state, web_flows.NO_PLAYER_LINE, None)
+        web_flows.check_notice(check, ctx, state, [web_flows.NO_PLAYER_LINE])
         expect.unpacked(check, ctx, player.snapshot(ctx.temp_win), book.payload)
     flows.close_and_finish(ctx, check, player)
     expect.boxes(check, player, [])

@@ -11,7 +11,7 @@ import zlib
 from harness import books
 from harness.player import Player
 
-from . import flows, scenario, web_flows
+from . import flows, reading, scenario, web_flows
 
 FOOTER_SIGNATURE = b"\x56\x34\x12\xfa"
 
@@ -54,7 +54,7 @@ def republish(ctx, check, old, name):
 def plays_in_chromium(ctx, check, book, name, read_pages):
     """Played without a control: the address handed to the browser is
     loaded in Chromium. A book with its pages is read as the sample book is
-    (pages turned by click, key and drag); a projector's movie alone has no
+    (reading.py); a projector's movie alone has no
     pages to load, so only its stage is judged."""
     log = web_flows.record_browser(ctx, name)
     player = Player(ctx, book.exe_win, ctx.mock_log(name), env={"QB_BROWSER_LOG": str(log)})
@@ -64,7 +64,7 @@ def plays_in_chromium(ctx, check, book, name, read_pages):
         if check.true("the address: loopback, a 128-bit prefix, the page", web_flows.URL_PATTERN.match(url), url):
             shot = ctx.work / "logs" / f"{name}.png"
             if read_pages:
-                web_flows.play_in_chromium(check, url, book.payload, shots=[shot])
+                reading.read_in_chromium(check, url, book.payload, shots={"cover": shot})
             else:
                 web_flows.movie_shows(check, url, shot)
     flows.close_and_finish(ctx, check, player)

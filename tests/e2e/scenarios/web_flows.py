@@ -1,7 +1,8 @@
 """The runs the web player scenarios share: the sample book published with
 the web player, the test prefix's browser setting (a script that records the
 address instead of opening it), the page fetched over HTTP, the movie played
-in headless Chromium and judged by its pixels, and the notice in the window."""
+in headless Chromium (reading.py reads the book there), and the notice in
+the window."""
 import re
 import socket
 import subprocess
@@ -14,38 +15,41 @@ from harness import books, screen
 from harness.chromium import Chromium
 from harness.picture import Picture, near
 
-from . import flows
+from . import flows, reading
 
 BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"
+HTTP_HANDLER_KEY = r"HKCR\http\shell\open\command"
+WINE_HTTP_HANDLER = r'"C:\windows\system32\winebrowser.exe" "%1"'
+NO_HTTP_HANDLER = r'"C:\qbe2e\bin\no-such-browser.exe" "%1"'   # the shell's open call fails
 RECORDER = Path(__file__).resolve().parent.parent / "harness" / "record-url"
 EMULATOR = Path("web-player") / "node_modules" / "@ruffle-rs" / "ruffle"   # in the build folder
 URL_PATTERN = re.compile(r"^http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/quirebook-web/index\.html$")
-NOTICE_LINE = "This book is open in your web browser."
-NOTICE_BUTTON = "Open it again"
+TITLE = "Quirebook sample book"
+CLOSING_LINE = "Closing this window closes the book."
+
+
+def notice_lines(title, browser_started=True):
+    """What the notice says of the book of this title."""
+    if browser_started:
+        return [f"{title} is open in your web browser.", CLOSING_LINE]
+    return [f"No web browser could be started to open {title}.",
+            "To read it, open this address in your web browser by hand.", CLOSING_LINE]
+
+
+NOTICE_LINES = notice_lines(TITLE)
+NOTICE_BUTTONS = ["Copy address", "Open it again"]
 NO_PLAYER_LINE = "This book needs the Flash Player, which is not installed on this computer."
 EMPTY_HOST = (255, 255, 255)         # the host without a control: the window colour
-TITLE = "Quirebook sample book"
+ES_READONLY = 0x0800
 
-# The sample book's movie (samples/movie) on its 800 x 600 stage: where
-# things stand, in stage pixels.
+# The stage of a movie without its book (a projector's movie alone), scaled
+# to show all: where a stage point lands in the window.
 STAGE = (800, 600)
-BACKGROUND = (0x3A, 0x6E, 0xA5)
-BUTTON = (0xE8, 0xA3, 0x17)
-STAGE_POINTS = [
-    ((20, 20), BACKGROUND, "background"),
-    ((80, 244), BUTTON, "previous button"),
-    ((720, 244), BUTTON, "next button"),
-]
-NEXT = (720, 268)                    # the next button's centre
-PAGE = (200, 110, 400, 300)          # left, top, width and height of the page on show
-PAPER = (310, 90)                    # a point of every page image with nothing but paper
-PAPER_LEFT = (90, 270)               # another, in the left half: a turn folds from the right
-PAGE_CORNER = (590, 400)             # the lower right corner of the page, where a drag starts
-DRAG_TO = (250, 400)
-TITLE_BAND = (100, 24, 700, 58)      # where the book's title stands
-TURN_TIMEOUT = 20                    # s, guards against a page that never turns
-VIEWPORT = (1280, 720)               # wider than the stage: margins left and right
-LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
+BACKGROUND = reading.BACKGROUND
+TURN_TIMEOUT = 20                    # s, guards against a stage that never draws
+VIEWPORT = reading.VIEWPORT          # wider than the stage: margins left and right
+LOAD_TIMEOUT = reading.LOAD_TIMEOUT
+LOADED = reading.LOADED              # the emulator has loaded the movie
 
 
 # --- the book and the prefix --------------------------------------------------
@@ -53,11 +57,12 @@ LOAD_TIMEOUT = 60                    # s, guards against a page that never loads
 _published = {}
 
 
-def web_book(ctx, check, found=False):
-    """samples/book published with the web player, once per run; None when
-    the emulator is not installed. found: qbpublish finds the emulator
-    itself (beside it in a bundle) instead of being given the build's."""
-    exe = ctx.book("WebSample.exe")
+def web_book(ctx, check, source=None, name="WebSample", found=False):
+    """The book folder source (default samples/book) published with the web
+    player as name.exe, once per run; None when the emulator is not
+    installed. found: qbpublish finds the emulator itself (beside it in a
+    bundle) instead of being given the build's."""
+    exe = ctx.book(name + ".exe")
     if exe not in _published:
         emulator = ctx.build / EMULATOR
         if not found and not check.true("web emulator installed", (emulator / "ruffle.js").exists(),
@@ -65,7 +70,7 @@ def web_book(ctx, check, found=False):
             return None
         option = "--web-player" if found else f"--web-player={emulator}"
         r = subprocess.run([str(ctx.qbpublish), option, "--title", TITLE,
-                            str(ctx.player), str(ctx.root / "samples" / "book"), str(exe)],
+                            str(ctx.player), str(source or ctx.root / "samples" / "book"), str(exe)],
                            capture_output=True, timeout=120)
         if not check.eq("qbpublish --web-player exit code", r.returncode, 0):
             check.fail(r.stderr.decode(errors="replace"))
@@ -76,9 +81,11 @@ def web_book(ctx, check, found=False):
 
 
 def record_browser(ctx, name):
-    """Points the prefix's browser at the recording script; gives the file
+    """Points the prefix's browser at the recording script (and the system's
+    handler for http at Wine's browser, as Wine sets it up); gives the file
     it will write (emptied now)."""
     ctx.wine.reg_add(BROWSER_KEY, "Browsers", str(RECORDER))
+    ctx.wine.reg_add(HTTP_HANDLER_KEY, None, WINE_HTTP_HANDLER)
     log = ctx.work / "logs" / f"browser-{name}.log"
     if log.exists():
         log.unlink()
@@ -164,10 +171,6 @@ def check_served(check, url, payload):
 
 # --- the browser ----------------------------------------------------------------
 
-LOADED = ("(() => { const p = document.getElementById('book');"
-          " return !!(p && p.ruffle && p.ruffle().readyState === 2 && p.ruffle().metadata); })()")
-
-
 def stage_to_page(point):
     """Where a stage point lands when the stage is scaled to fit the
     viewport with its proportions kept and centred."""
@@ -177,72 +180,16 @@ def stage_to_page(point):
     return left + point[0] * scale, top + point[1] * scale
 
 
-def page_colour(payload, n, members=None):
-    """The paper colour of page n's image, read from the published book (or
-    from members, what stored_members gives)."""
-    members = books.stored_members(payload) if members is None else members
-    png = members[f"content\\pages\\page{n:02d}.png"][0]
-    return Picture(png).at(*PAPER)
-
-
-def play_in_chromium(check, url, payload, shots=(), members=None, book=None, origin="http://127.0.0.1:"):
-    """Loads the page in a browser as a reader's runs (default autoplay
-    policy, software graphics, nothing dismissed) and reads the book: page 1
-    shows, the first click on "next" turns to page 2, the Right key to page
-    3, a drag of the page's corner to page 4. Saves the screenshots of pages
-    1, 2, ... in the files shots names. Gives the pictures of the pages seen.
-    A book that is no payload gives its files as members, the address of its
-    folder as book and the origin no request may leave."""
-    colours = [page_colour(payload, n, members) for n in range(1, 5)]
-    check.true("the pages' colours tell them apart",
-               all(not near(a, b) for i, a in enumerate(colours) for b in colours[i + 1:]), str(colours))
-    seen = []
-    with Chromium() as browser:
-        browser.call("Emulation.setDeviceMetricsOverride",
-                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
-        error = browser.navigate(url)
-        if not check.eq("page load error", error, ""):
-            return seen
-        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
-                          "console: " + " | ".join(browser.console[-5:])):
-            return seen
-        check.eq("page title in the browser", browser.evaluate("document.title"), TITLE)
-        metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
-        check.eq("stage the emulator read", (metadata or {}).get("width"), STAGE[0])
-        steps = [("page 1 at the start", None),
-                 ("page 2 after the first click on next", lambda: browser.click(*stage_to_page(NEXT))),
-                 ("page 3 after the Right key", lambda: browser.key("ArrowRight", 39)),
-                 ("page 4 after a drag of the page corner",
-                  lambda: browser.drag(stage_to_page(PAGE_CORNER), stage_to_page(DRAG_TO)))]
-        for (what, act), colour in zip(steps, colours):
-            if act:
-                act()
-            picture = showing(browser, colour)
-            if not check.true(what, picture is not None,
-                              f"paper colour {page_paper(last_picture(browser))}, want {colour}"):
-                break
-            seen.append(picture)
-            if len(seen) <= len(shots):
-                Path(shots[len(seen) - 1]).parent.mkdir(parents=True, exist_ok=True)
-                Path(shots[len(seen) - 1]).write_bytes(picture.png)
-        browser.pump()
-        requests = list(browser.requests)
-    if seen:
-        check_drawing(check, seen[0])
-    check_requests(check, url, requests, book, origin)
-    return seen
-
-
 def movie_shows(check, url, shot):
     """Loads the page and judges the stage of a movie that loads nothing
     (no pages, no title): the emulator read it, and its background fills the
-    stage and, scaled to show all, the margins beside it."""
+    window (the stage, and the margins beside a stage scaled to show all)."""
     with Chromium() as browser:
         browser.call("Emulation.setDeviceMetricsOverride",
                      {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
         if not check.eq("page load error", browser.navigate(url), ""):
             return
-        if not check.true("movie loaded in the emulator", browser.wait_for(LOADED, LOAD_TIMEOUT),
+        if not check.true("movie loaded in the emulator", browser.wait_for(reading.LOADED, LOAD_TIMEOUT),
                           "console: " + " | ".join(browser.console[-5:])):
             return
         metadata = browser.evaluate("document.getElementById('book').ruffle().metadata")
@@ -259,57 +206,56 @@ def movie_shows(check, url, shot):
         check.true(f"the movie's background at ({x}, {y})", near(got, BACKGROUND), f"got {got}")
 
 
-def page_paper(picture, point=PAPER):
-    x, y = stage_to_page((PAGE[0] + point[0], PAGE[1] + point[1]))
-    return picture.at(x, y)
-
-
 def last_picture(browser):
     return Picture(browser.screenshot())
 
 
-def showing(browser, colour):
-    """A screenshot once the page of this paper colour is on show (a turn
-    takes a few frames); None when it never comes."""
-    deadline = time.monotonic() + TURN_TIMEOUT
-    while time.monotonic() < deadline:
-        picture = Picture(browser.screenshot())
-        # Both halves: the page is on show once its turn is over.
-        if near(page_paper(picture), colour) and near(page_paper(picture, PAPER_LEFT), colour):
-            return picture
-        time.sleep(0.1)
-    return None
+# --- the page once the window is closed -------------------------------------------
+
+CLOSED_TEXT = ("(() => { const b = document.getElementById('quirebook-closed');"
+               " return b ? b.innerText : null; })()")
+CLOSED_COVERS = ("(() => { const r = document.getElementById('quirebook-closed').getBoundingClientRect();"
+                 " return [r.left, r.top, r.width, r.height]; })()")
+CLOSED_WORDS = ["This book was closed.", "start the book's .exe file again"]
+WATCH_TIMEOUT = 20      # s, guards against a page that never asks its server
+CLOSED_TIMEOUT = 20     # s, guards against a page that never notices
 
 
-def check_drawing(check, picture):
-    check.eq("screenshot size", (picture.width, picture.height), VIEWPORT)
-    for point, colour, what in STAGE_POINTS:
-        x, y = stage_to_page(point)
-        got = picture.at(x, y)
-        check.true(f"{what} at stage {point}", near(got, colour), f"got {got}, want {colour}")
-    # ShowAll: the margins beside the stage carry the movie's background.
-    for x in (2, VIEWPORT[0] - 3):
-        got = picture.at(x, VIEWPORT[1] // 2)
-        check.true(f"margin at x={x}", near(got, BACKGROUND), f"got {got}")
-    left, top = stage_to_page(TITLE_BAND[:2])
-    right, bottom = stage_to_page(TITLE_BAND[2:])
-    white = picture.count(left, top, right, bottom, lambda c: min(c) >= 200)
-    check.true("the title from content/book.xml is drawn (white pixels in its band)", white >= 150,
-               f"{white} white pixels")
+def questions(browser, url):
+    """How often the page asked its server whether it still serves it."""
+    browser.pump()
+    return sum(1 for method, address in browser.sent if method == "HEAD" and address == url)
 
 
-def check_requests(check, url, requests, book=None, origin="http://127.0.0.1:"):
-    """The movie fetched its page list, pages and thumbnails from the book's
-    folder, and nothing left 127.0.0.1 (or the origin given)."""
-    book = book or url.replace("quirebook-web/index.html", "")
-    wanted = ["content/book.xml", "content/pages/page01.png", "content/pages/page02.png",
-              "content/pages/page03.png", "content/thumbs/thumb01.png"]
-    for name in wanted:
-        check.true(f"the movie fetched {name}", book + name in requests, f"{len(requests)} requests")
-    outside = [r for r in requests if not r.startswith(origin) and not r.startswith(("data:", "blob:"))]
-    check.eq(f"requests that left {origin}", outside, [])
-    counts = {name: requests.count(book + name) for name in wanted[:2]}
-    check.note("fetches: " + ", ".join(f"{n} x{c}" for n, c in counts.items()) + f"; {len(requests)} requests in all")
+def open_page(url):
+    """A browser on the page, once its script has asked the server the first
+    time; the caller closes it."""
+    browser = Chromium()
+    try:
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1, "mobile": False})
+        error = browser.navigate(url)
+        deadline = time.monotonic() + WATCH_TIMEOUT
+        while not error and not questions(browser, url) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return browser, error
+    except Exception:
+        browser.close()
+        raise
+
+
+def check_closed_page(check, browser, shot):
+    """The page says over the book that it was closed and how to open it again."""
+    shown = browser.wait_for(CLOSED_TEXT + " !== null", CLOSED_TIMEOUT)
+    if not check.true("the open page says that the book was closed", shown,
+                      "console: " + " | ".join(browser.console[-5:])):
+        return
+    text = browser.evaluate(CLOSED_TEXT) or ""
+    for words in CLOSED_WORDS:
+        check.true(f"it says {words!r}", words in text, text)
+    check.eq("it covers the page", browser.evaluate(CLOSED_COVERS), [0, 0, VIEWPORT[0], VIEWPORT[1]])
+    Path(shot).parent.mkdir(parents=True, exist_ok=True)
+    Path(shot).write_bytes(browser.screenshot())
 
 
 # --- the window -----------------------------------------------------------------
@@ -322,32 +268,48 @@ def centre(rect):
     return (rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2
 
 
-def check_notice(check, ctx, state, line=NOTICE_LINE, button=NOTICE_BUTTON):
-    """The line (and the button, when one is wanted), visible and centred
-    in the panel, drawn over the empty player area. Gives the button."""
+def check_notice(check, ctx, state, lines, address=None, buttons=()):
+    """The lines one below the other, then the address (in a read-only edit
+    box) and the buttons, all visible inside the panel, centred across it
+    (the row of the address and the buttons as a whole) and, together, down
+    it, drawn over the empty player area. Gives the buttons by their text."""
     panels = children(state, "TPanel")
     notices = children(state, "TNotice")
-    lines = [c for c in children(state, "Static") if c["title"] == line]
-    buttons = [c for c in children(state, "Button") if c["title"] == button]
+    statics = sorted(children(state, "Static"), key=lambda c: c["rect"][1])
+    edits = children(state, "Edit")
+    pushes = sorted(children(state, "Button"), key=lambda c: (c["rect"][1], c["rect"][0]))
     if not (check.eq("panels", len(panels), 1) and check.eq("notices", len(notices), 1) and
-            check.eq(f"lines {line!r}", len(lines), 1) and
-            check.eq(f"buttons {button!r}", len(buttons), 1 if button else 0)):
+            check.eq("lines of the notice", [c["title"] for c in statics], list(lines)) and
+            check.eq("address box", [c["title"] for c in edits], [address] if address else []) and
+            check.eq("buttons", [c["title"] for c in pushes], list(buttons))):
         return None
     panel = panels[0]["rect"]
     check.eq("notice fills the panel", notices[0]["rect"], panel)
-    items = [("line", lines[0])] + ([("button", buttons[0])] if button else [])
-    for what, item in items:
-        check.true(f"{what} visible", item["visible"])
-        check.true(f"{what} centred across the panel",
+    if edits:
+        check.true("the address box is read-only", edits[0]["style"] & ES_READONLY, hex(edits[0]["style"]))
+    row = edits + pushes
+    for item in statics + row:
+        what = item["title"]
+        rect = item["rect"]
+        check.true(f"{what!r} visible", item["visible"])
+        check.true(f"{what!r} inside the panel", panel[0] <= rect[0] and rect[2] <= panel[2] and
+                   panel[1] <= rect[1] and rect[3] <= panel[3], f"{rect} in {panel}")
+    for item in statics:
+        check.true(f"{item['title']!r} centred across the panel",
                    abs(centre(item["rect"])[0] - centre(panel)[0]) <= 1, f"{item['rect']} in {panel}")
-    top, bottom = lines[0]["rect"][1], items[-1][1]["rect"][3]
-    if button:
-        check.true("line above the button", lines[0]["rect"][3] <= buttons[0]["rect"][1])
+    for above, below in zip(statics, statics[1:] + row[:1]):
+        check.true(f"{above['title']!r} above {below['title']!r}", above["rect"][3] <= below["rect"][1])
+    if row:
+        left, right = min(c["rect"][0] for c in row), max(c["rect"][2] for c in row)
+        check.true("the address and the buttons centred across the panel",
+                   abs((left + right) / 2 - centre(panel)[0]) <= 1, f"{left}..{right} in {panel}")
+    items = statics + row
+    top, bottom = min(c["rect"][1] for c in items), max(c["rect"][3] for c in items)
     check.true("centred down the panel",
                abs((top + bottom) / 2 - centre(panel)[1]) <= 1, f"{top}..{bottom} in {panel}")
     corner = screen.colour_at(ctx.wine.display.name, panel[0] + 5, panel[1] + 5)
     check.true("the notice covers the empty player area", corner != EMPTY_HOST, f"colour {corner}")
-    return buttons[0] if button else None
+    return {c["title"]: c for c in pushes}
 
 
 def click(ctx, rect):
@@ -358,5 +320,5 @@ def click(ctx, rect):
 
 def no_notice(check, state):
     check.eq("notice windows", len(children(state, "TNotice")), 0)
-    texts = [c["title"] for c in children(state, "Static") + children(state, "Button")]
+    texts = [c["title"] for c in children(state, "Static") + children(state, "Button") + children(state, "Edit")]
     check.eq("text and button windows", texts, [])

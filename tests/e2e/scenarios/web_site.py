@@ -17,7 +17,7 @@ from pathlib import Path
 
 from harness import books
 
-from . import scenario, web_flows
+from . import reading, scenario, web_flows
 
 SUB_PATH = ("shelf", "new books")   # under the served folder
 SERVER_TIMEOUT = 20                 # s, until the server answers
@@ -91,8 +91,8 @@ def reads_in_chromium(ctx, check, root, site, shot_name):
     with StaticServer(root) as server:
         url = server.url(*SUB_PATH, "site")
         check.eq("the server gives the site's page", web_flows.fetch(url)[2], (site / "index.html").read_bytes())
-        web_flows.play_in_chromium(check, url, None, shots=[ctx.work / "logs" / f"{shot_name}.png"],
-                                   members=site_members(site), book=url, origin=server.origin)
+        reading.glance_in_chromium(check, url, site_members(site), url, server.origin,
+                                   ctx.work / "logs" / f"{shot_name}.png")
 
 
 @scenario("a web site of page images: served by a plain static server under a sub-path, read in Chromium",

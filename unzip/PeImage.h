@@ -1,5 +1,6 @@
-// Recognises a Windows executable image, so that qbpublish never appends a
-// book to something the player could not be.
+// Recognises a Windows executable image: a book executable is one only with
+// the player's image before its payload, and qbpublish never appends a book
+// to something the player could not be.
 #pragma once
 
 #include "base/Streams.h"

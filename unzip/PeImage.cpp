@@ -1,4 +1,4 @@
-#include "PeImage.h"
+#include "unzip/PeImage.h"
 
 #include <cstring>
 
