@@ -100,8 +100,10 @@ def reads_in_chromium(ctx, check, root, site, shot_name):
 def site_of_pages(ctx, check):
     pages = ctx.scratch("site-pages-source")
     # Named so that a plain sort would put page10 third: the natural order reads it last.
-    colours = {"page1.png": (250, 235, 200), "page2.png": (200, 240, 210), "page3.png": (215, 215, 250),
-               "page10.png": (250, 205, 225)}
+    # Saturated, so that no page's colour is that of the movie's paper or of the
+    # anti-aliased edges of its white-on-orange arrows.
+    colours = {"page1.png": (200, 80, 80), "page2.png": (80, 170, 90), "page3.png": (90, 90, 200),
+               "page10.png": (190, 150, 60)}
     for name, colour in colours.items():
         (pages / name).write_bytes(solid_png(400, 300, colour))
     made = write_site(ctx, check, "site-pages", "--pages", pages)
