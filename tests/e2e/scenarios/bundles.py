@@ -13,9 +13,10 @@ import tempfile
 from pathlib import Path
 
 from harness import books, bundles
+from harness.chromium import Chromium
+from harness.player import Player
 
-from . import flows, scenario, web_flows
-from .old_books import plays_in_chromium
+from . import flows, reading, scenario, web_flows
 
 PROGRAMS = {"windows": ["qbpublish.exe", "qbunzip.exe", "quirebook.exe"],
             "linux": ["qbpublish", "qbunzip", "quirebook.exe"]}
@@ -156,7 +157,27 @@ def bundle_plays(ctx, check, kind, what):
                 shutil.copyfile(sample / "content" / "pages" / f"page{n:02d}.png", source / f"scan{n}.png")
         book = publish_from_bundle(ctx, check, kind, top, (what, source), ctx.book(f"Bundle-{kind}-{what}.exe"))
     if book:
-        plays_in_chromium(ctx, check, book, f"bundle-{kind}-{what}", read_pages=True)
+        plays_and_turns(ctx, check, book, f"bundle-{kind}-{what}")
+
+
+def plays_and_turns(ctx, check, book, name):
+    """Played without a control: the page handed to the browser opens in
+    Chromium and turns its pages (the cover, pages 2 and 3 after a click on
+    its edge, 4 and 5 on the Right key; the web player scenarios read the
+    rest), and no request leaves 127.0.0.1."""
+    log = web_flows.record_browser(ctx, name)
+    player = Player(ctx, book.exe_win, ctx.mock_log(name), env={"QB_BROWSER_LOG": str(log)})
+    if check.true("an address handed to the browser",
+                  player.wait_until(lambda: web_flows.urls(log), flows.PLAY_TIMEOUT), flows.describe(player)):
+        url = web_flows.urls(log)[0]
+        with Chromium() as browser:
+            reader = reading.open_book(check, browser, url, book.payload)
+            if reader and reading.cover(reader) is not None and reading.edge_click(reader) is not None:
+                reading.right_key(reader)
+            browser.pump()
+            requests = list(browser.requests)
+        reading.check_requests(check, url, requests)
+    flows.close_and_finish(ctx, check, player)
 
 
 def register_plays():
