@@ -45,6 +45,7 @@ enum ErrorCode : uint32_t {
     errNegativeSeek = 131,
     errDirNotEmpty = 145,
     errAlreadyExists = 183,
+    errFilenameTooLong = 206,
 };
 
 uint32_t LastError();
@@ -179,7 +180,23 @@ FileHandle AcquireLock(const std::string& name);
 void ReleaseLock(FileHandle lock);
 
 // --- system places -----------------------------------------------------------
-std::string TempFolder();     // the system's temporary folder, as the system gives it
+std::string TempFolder(); // the system's temporary folder, as the system gives it
+// Whether standard error is a terminal (a console on Windows): progress
+// lines that rewrite themselves go only there.
+bool StandardErrorIsTerminal();
+// True when the program's console is its own, shared with no other process:
+// Windows made it because the starter (the Explorer, a shortcut) has none.
+// Typed in a console window, the shell shares it; started with no console at
+// all (a pipe, a service) there is none. Natively always false.
+bool ConsoleIsItsOwn();
+// Closes the program's console, so that its empty window goes while the
+// program speaks in message boxes. Natively nothing.
+void ReleaseConsole();
+// Whether the open file h is the entry path names, reached through no link
+// at its last name. Windows compares where the handle leads with the folder's
+// own path plus the name (Wine follows Unix links whatever the flags); false
+// when that cannot be told. POSIX opens with O_NOFOLLOW: always true.
+bool ReachedDirectly(FileHandle h, const std::string& path);
 std::string ModuleFileName(); // full path of the running executable
 
 // --- text --------------------------------------------------------------------
@@ -223,6 +240,7 @@ void RestoreCursor(CursorHandle previous);
 
 // Message box styles and answers in Win32 numbering.
 constexpr uint32_t mbOk = 0, mbOkCancel = 1, mbYesNo = 4, mbIconError = 16, mbIconInformation = 64;
+constexpr uint32_t mbTypeMask = 0x0F; // the buttons; the icon and the rest lie above
 constexpr int idOk = 1, idCancel = 2, idYes = 6, idNo = 7;
 
 using MessageBoxHandler = std::function<int(void* owner, const std::string& text,
@@ -252,7 +270,8 @@ struct FileFaults {
     std::function<uint32_t(FileHandle h)> read;               // FileRead
     std::function<uint32_t(FileHandle h)> setDate;            // FileSetDate
     std::function<uint32_t(const std::string& path)> setAttr; // FileSetAttr
-    std::function<uint32_t(FileHandle h)> close; // FileClose: closes, then reports the code
+    std::function<uint32_t(FileHandle h)> close;    // FileClose: closes, then reports the code
+    std::function<uint32_t(FileHandle h)> truncate; // FileTruncate (a cut at the position)
     // FileWrite: how many of the count bytes reach the file, reported as the
     // call's result (fewer is a short write); -1 fails it with errDiskFull.
     std::function<int32_t(FileHandle h, int32_t count)> write;

@@ -39,6 +39,9 @@ bool SetAttrFails(const std::string& path) {
 bool CloseFails(FileHandle h) {
     return Fails(gFaults.close, h);
 }
+bool TruncateFails(FileHandle h) {
+    return Fails(gFaults.truncate, h);
+}
 
 int32_t WritableCount(FileHandle h, int32_t count) {
     if (!gFaults.write || count < 0)

@@ -12,6 +12,7 @@ bool ReadFails(FileHandle h);
 bool SetDateFails(FileHandle h);
 bool SetAttrFails(const std::string& path);
 bool CloseFails(FileHandle h);
+bool TruncateFails(FileHandle h);
 // The bytes of count the write may pass on; -1 when it must fail.
 int32_t WritableCount(FileHandle h, int32_t count);
 

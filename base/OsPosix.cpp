@@ -3,6 +3,7 @@
 // bits, and it is honoured even for root, as Windows honours it for everyone.
 #include "base/Os.h"
 #include "base/OsFaults.h"
+#include "base/NameRules.h"
 
 #include <cerrno>
 #include <climits>
@@ -62,7 +63,7 @@ uint32_t MapErrno(int e) {
     case EINVAL:
         return errInvalidParameter;
     case ENAMETOOLONG:
-        return 206;
+        return errFilenameTooLong;
     default:
         return 31; // a device or general failure
     }
@@ -282,6 +283,8 @@ int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
 }
 
 bool FileTruncate(FileHandle h) {
+    if (Faults::TruncateFails(h))
+        return false;
     off_t pos = lseek(int(h), 0, SEEK_CUR);
     if (pos < 0 || ftruncate(int(h), pos) != 0)
         return Fail();
@@ -489,7 +492,7 @@ FolderWalk WalkFolders(const std::string& base, const std::string& rel, bool cre
                        bool identify) {
     FolderWalk walk;
     if (base.size() + 1 + rel.size() >= PATH_MAX) {
-        gLastError = 206; // the name is too long
+        gLastError = errFilenameTooLong;
         return walk;
     }
     // The base folder is the caller's, so it may be reached through a link.
@@ -623,6 +626,16 @@ void ReleaseLock(FileHandle lock) {
         close(int(lock));
 }
 
+bool StandardErrorIsTerminal() {
+    return isatty(2) != 0;
+}
+
+bool ConsoleIsItsOwn() {
+    return false;
+}
+
+void ReleaseConsole() {}
+
 std::string TempFolder() {
     const char* t = std::getenv("TMPDIR");
     return (t && *t) ? std::string(t) : std::string("/tmp");
@@ -701,4 +714,22 @@ void SetMessagePumpHandler(std::function<void()> handler) {
     gPumpHandler = std::move(handler);
 }
 
+// Files are opened without following a link at their last name.
+bool ReachedDirectly(FileHandle, const std::string&) {
+    return true;
+}
+
 } // namespace Os
+
+// The platform's part of the name rules (NameRules.h).
+char PathDelimiter() {
+    return '/';
+}
+
+bool IsPathDelimiter(char c) {
+    return c == '\\' || c == ':' || c == '/';
+}
+
+bool SamePathText(const std::string& a, const std::string& b) {
+    return a == b;
+}

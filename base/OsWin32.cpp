@@ -3,10 +3,14 @@
 // made here before calling the system set a Win32 code of the same meaning.
 #include <windows.h>
 
+#include <io.h>
+
 #include "base/Os.h"
 #include "base/OsFaults.h"
 
 #include "base/DateTime.h"
+#include "base/NameRules.h"
+#include "base/Strings.h"
 
 #include <utility>
 
@@ -177,6 +181,8 @@ int64_t FileSeek(FileHandle h, int64_t offset, int origin) {
 }
 
 bool FileTruncate(FileHandle h) {
+    if (Faults::TruncateFails(h))
+        return false;
     return SetEndOfFile(ToHandle(h)) != 0;
 }
 
@@ -305,9 +311,9 @@ namespace {
 enum class Component { Folder, Self, Parent };
 
 Component KindOf(const std::string& c) {
-    if (c.find_first_not_of(". ") != std::string::npos)
+    if (!IsDotsComponent(c) && c.find_first_not_of(". ") != std::string::npos)
         return Component::Folder;
-    return c.compare(0, 2, "..") == 0 ? Component::Parent : Component::Self;
+    return IsParentComponent(c) ? Component::Parent : Component::Self;
 }
 
 bool IdOf(const std::string& path, FileId& id) {
@@ -410,13 +416,20 @@ HANDLE OpenEntry(const std::string& path, bool followLink = false) {
                        OPEN_EXISTING, flags, nullptr);
 }
 
-// The path a handle leads to, as the system names it. The call exists from
-// Vista on; XP has no file links, so there is nothing to compare there.
-bool FinalPath(HANDLE h, std::string& out) {
-    using Fn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
-    static const Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+
+// The call that names where a handle leads exists from Vista on; XP has no
+// file links, so there is nothing to compare there.
+FinalPathFn FinalPathFunction() {
+    static const FinalPathFn fn = reinterpret_cast<FinalPathFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
-    char buf[2 * MAX_PATH];
+    return fn;
+}
+
+// The path a handle leads to, as the system names it.
+bool FinalPath(HANDLE h, std::string& out) {
+    const FinalPathFn fn = FinalPathFunction();
+    char buf[4 * MAX_PATH];
     DWORD n = fn ? fn(h, buf, sizeof buf, 0) : 0;
     if (n == 0 || n >= sizeof buf)
         return false;
@@ -430,28 +443,35 @@ std::string WithoutTrailingSeparators(std::string p) {
     return p;
 }
 
-// True when the handle of path leads elsewhere than the folder's own final
-// path followed by the entry's name: the system followed a link to get there.
-// The folder is opened through any link on its way, as the entry's handle
-// was: only the last step counts.
-bool LeadsElsewhere(HANDLE h, const std::string& path) {
+// The one link check: whether the handle of path leads where the folder's
+// own final path followed by the entry's name does (Same), elsewhere (the
+// system followed a link to get there), or cannot be told. The folder is
+// opened through any link on its way, as the entry's handle was: only the
+// last step counts.
+enum class Reached { Same, Elsewhere, Unknown };
+
+Reached WhereHandleLeads(HANDLE h, const std::string& path) {
     size_t cut = path.find_last_of("\\/:");
     if (cut == std::string::npos || cut + 1 >= path.size())
-        return false;
+        return Reached::Unknown;
     bool root = cut == 0 || path[cut] == ':' || path[cut - 1] == ':';
     std::string parent = path.substr(0, root ? cut + 1 : cut);
     std::string reached, folder;
     HANDLE p = OpenEntry(parent, true);
     if (p == INVALID_HANDLE_VALUE)
-        return false;
+        return Reached::Unknown;
     bool known = FinalPath(p, folder) && FinalPath(h, reached);
     CloseHandle(p);
     if (!known)
-        return false;
+        return Reached::Unknown;
     if (folder.empty() || folder.back() != '\\')
         folder += '\\';
     folder += path.substr(cut + 1);
-    return lstrcmpiA(folder.c_str(), reached.c_str()) != 0;
+    return lstrcmpiA(folder.c_str(), reached.c_str()) == 0 ? Reached::Same : Reached::Elsewhere;
+}
+
+bool LeadsElsewhere(HANDLE h, const std::string& path) {
+    return WhereHandleLeads(h, path) == Reached::Elsewhere;
 }
 
 struct EntryProbe {
@@ -565,6 +585,19 @@ void ReleaseLock(FileHandle lock) {
 
 // --- system places -----------------------------------------------------------
 
+bool StandardErrorIsTerminal() {
+    return _isatty(2) != 0;
+}
+
+bool ConsoleIsItsOwn() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void ReleaseConsole() {
+    FreeConsole();
+}
+
 std::string TempFolder() {
     char buf[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof buf, buf);
@@ -676,4 +709,24 @@ void SetMessagePumpHandler(std::function<void()> handler) {
     gPumpHandler = std::move(handler);
 }
 
+// Without the call (XP) there are no file links to follow.
+bool ReachedDirectly(FileHandle h, const std::string& path) {
+    if (!FinalPathFunction())
+        return true;
+    return WhereHandleLeads(ToHandle(h), path) == Reached::Same;
+}
+
 } // namespace Os
+
+// The platform's part of the name rules (NameRules.h).
+char PathDelimiter() {
+    return '\\';
+}
+
+bool IsPathDelimiter(char c) {
+    return c == '\\' || c == ':';
+}
+
+bool SamePathText(const std::string& a, const std::string& b) {
+    return AnsiSameText(a, b);
+}

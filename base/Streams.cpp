@@ -21,9 +21,13 @@ void TStream::WriteBuffer(const void* buffer, int32_t count) {
         throw EStreamError("Stream write error");
 }
 
+// A read that fails is an error with the system's code, never the end of
+// the data: a member cut by a vanished medium must not pass for a short one.
 int32_t THandleStream::Read(void* buffer, int32_t count) {
     int32_t n = Os::FileRead(FHandle, buffer, count);
-    return n < 0 ? 0 : n;
+    if (n < 0)
+        throw EInOutError(int(Os::LastError()));
+    return n;
 }
 
 int32_t THandleStream::Write(const void* buffer, int32_t count) {
@@ -51,15 +55,13 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         if (FHandle == Os::InvalidHandle)
             RaiseFOpenError(fileName);
     }
+    FFile = Os::OwnedFile(FHandle);
 }
 
-TFileStream::~TFileStream() {
-    Os::FileClose(FHandle);
-}
+TFileStream::~TFileStream() = default; // the owned file closes itself
 
 void TFileStream::Close() {
-    Os::FileHandle h = FHandle;
     FHandle = Os::InvalidHandle;
-    if (!Os::FileClose(h))
+    if (!FFile.Close())
         throw EInOutError(int(Os::LastError()));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Os.h"
+#include "base/OwnedFile.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,7 @@ public:
 class THandleStream : public TStream {
 public:
     explicit THandleStream(Os::FileHandle handle) : FHandle(handle) {}
+    // Raises EInOutError with the system's code when the read fails.
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
@@ -63,4 +65,5 @@ public:
 
 private:
     std::string FFileName;
+    Os::OwnedFile FFile; // the handle the base class reads and writes through
 };

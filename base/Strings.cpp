@@ -1,7 +1,7 @@
 #include "base/Strings.h"
 
 #include "base/Os.h"
-#include "base/PathRules.h"
+#include "base/NameRules.h"
 
 namespace {
 

@@ -3,13 +3,14 @@
 // closes itself. BookFilePosix.cpp and BookFileWin32.cpp are the backends.
 #pragma once
 
+#include "base/OwnedFile.h"
+
 #include <cstdint>
 #include <string>
 
 class TBookFile {
 public:
-    TBookFile() = default;
-    ~TBookFile(); // closes the handle
+    TBookFile() = default; // the handle closes itself
     TBookFile(const TBookFile&) = delete;
     TBookFile& operator=(const TBookFile&) = delete;
 
@@ -21,6 +22,6 @@ public:
     int32_t Read(void* buffer, int32_t count);
 
 private:
-    intptr_t FHandle = -1;
+    Os::OwnedFile FFile;
     int64_t FSize = 0;
 };

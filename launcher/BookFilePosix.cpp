@@ -6,28 +6,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-TBookFile::~TBookFile() {
-    if (FHandle >= 0)
-        close(int(FHandle));
-}
+#include <utility>
 
 bool TBookFile::Open(const std::string& path) {
-    if (FHandle >= 0)
+    if (FFile.IsOpen())
         return false;
     std::string native = path;
     for (char& c : native)
         if (c == '\\')
             c = '/';
-    int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    Os::OwnedFile file(
+        open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (!file.IsOpen() || fstat(int(file.Get()), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    }
-    FHandle = fd;
+    FFile = std::move(file);
     FSize = int64_t(st.st_size);
     return true;
 }
@@ -35,7 +28,7 @@ bool TBookFile::Open(const std::string& path) {
 int32_t TBookFile::Read(void* buffer, int32_t count) {
     ssize_t n;
     do
-        n = read(int(FHandle), buffer, size_t(count));
+        n = read(int(FFile.Get()), buffer, size_t(count));
     while (n < 0 && errno == EINTR);
     return n < 0 ? -1 : int32_t(n);
 }

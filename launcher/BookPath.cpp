@@ -4,7 +4,7 @@
 
 #include "launcher/PercentEscape.h"
 
-#include "base/DeviceNames.h"
+#include "base/NameRules.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 
@@ -45,7 +45,7 @@ bool StartsWithSecret(const std::string& text, const std::string& lead) {
 } // namespace
 
 bool IsSafeName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || IsDotsComponent(name))
         return false;
     if (name.back() == '.' || name.back() == ' ')
         return false;

@@ -6,11 +6,26 @@
 
 namespace {
 
-// FNV-1a over the folder's name in upper case: a lock name of fixed length
-// for a path of any length and any characters.
+// What tells the folder from every other: its identity on its volume where
+// the system gives it, the same for every spelling of it (another letter
+// case, a drive alias, an 8.3 short name, a link to it), so that two players
+// given the folder by two names still take two slots; else its name in upper
+// case.
+std::string FolderKey(const std::string& Folder) {
+    const Os::FolderWalk walk = Os::WalkFolders(Folder, "", false);
+    if (walk.end != Os::weFolder)
+        return UpperCase(Folder);
+    const Os::FileId& id = walk.reached;
+    return Format("*%8.8x%8.8x:%8.8x%8.8x",
+                  {unsigned(id.volume >> 32), unsigned(id.volume & 0xFFFFFFFFu),
+                   unsigned(id.index >> 32), unsigned(id.index & 0xFFFFFFFFu)});
+}
+
+// FNV-1a over the folder's key: a lock name of fixed length for a path of
+// any length and any characters.
 uint64_t FolderHash(const std::string& Folder) {
     uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : UpperCase(Folder)) {
+    for (unsigned char c : FolderKey(Folder)) {
         h ^= c;
         h *= 1099511628211ull;
     }

@@ -4,7 +4,9 @@
 // player beside it gets slot 2 (offline0-2.zip, offline3-2\) and so on, so
 // that two books open at once never share, empty or remove each other's
 // files. The slot is a lock of the system, not a guess from what is on disk:
-// a player that crashed frees its slot with its process.
+// a player that crashed frees its slot with its process. The slots belong to
+// the folder itself, not to the name it was given by: a second player that
+// reaches the same folder by another spelling takes the next slot.
 //
 // Error policy: Acquire raises Exception when no slot can be had.
 #pragma once
@@ -36,5 +38,7 @@ private:
     int32_t FSlot = 0;
 };
 
-// The lock's name for a slot of a temporary folder (its letter case ignored).
+// The lock's name for a slot of a temporary folder: the same for every
+// spelling of one folder (its identity on its volume where the system gives
+// it, else its name with the letter case ignored).
 std::string InstanceLockName(const std::string& TempFolder, int32_t Slot);

@@ -1,6 +1,7 @@
 #include "launcher/WorkFolder.h"
 
 #include "base/Exception.h"
+#include "base/Folders.h"
 #include "base/Os.h"
 #include "base/OwnedFile.h"
 #include "base/Strings.h"
@@ -15,19 +16,6 @@ constexpr int32_t faSystem = 0x04;
 bool IsDotEntry(const std::string& name) {
     std::string n = Trim(name);
     return n == "." || n == "..";
-}
-
-bool ForceDirectories(const std::string& Folder) {
-    std::string p = ExcludeTrailingBackslash(Folder);
-    if (p.empty())
-        return false;
-    if (Os::DirectoryExists(p))
-        return true;
-    // The parent of a drive ("C:") or of a root is the path itself: the top.
-    std::string parent = ExcludeTrailingBackslash(ExtractFilePath(p));
-    if (!parent.empty() && parent != p && !ForceDirectories(parent))
-        return false;
-    return Os::CreateDir(p) || Os::DirectoryExists(p);
 }
 
 // Clears a read-only attribute, so that a file can be deleted and a folder
@@ -112,7 +100,7 @@ void MakeWorkFolder(const std::string& Folder) {
     const std::string fail = "Fail to create directory: \r\n\r\n\"" + Folder + "\"";
     if (Os::GetEntryKind(Folder) == Os::ekLink && !Os::RemoveLink(Folder))
         throw Exception(fail);
-    if (!Os::DirectoryExists(Folder) && !ForceDirectories(Folder))
+    if (!Os::DirectoryExists(Folder) && !MakeFolders(Folder))
         throw Exception(fail);
     // Whatever stands there now must be a real folder: a link put in place
     // meanwhile, or one the system would not remove, is not written into.

@@ -1,5 +1,7 @@
 #include "unzip/BookTrailer.h"
 
+#include "base/Exception.h"
+#include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/PeImage.h"
 #include "unzip/ZipFormat.h"
@@ -8,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kCopyChunk = 65536;
 
 // The parts of a PE image's headers that lead to the security directory.
 namespace Pe {
@@ -182,16 +182,23 @@ int64_t BookPayloadSize(TStream& book, int64_t offset) {
     return BookEnd(book) - kTrailerLength - offset;
 }
 
-void CopyBookPayload(TStream& book, int64_t offset, const std::string& target) {
-    int64_t remaining = BookPayloadSize(book, offset);
-    TFileStream out(target, fmCreate);
-    std::vector<uint8_t> buffer(kCopyChunk);
-    book.SetPosition(offset);
-    while (remaining > 0) {
-        int32_t n = int32_t(remaining < kCopyChunk ? remaining : kCopyChunk);
-        book.ReadBuffer(buffer.data(), n);
-        out.WriteBuffer(buffer.data(), n);
-        remaining -= n;
+TArchiveWindow BookPayloadWindow(TStream& file) {
+    const int64_t offset = FindBookPayload(file);
+    TArchiveWindow window;
+    if (offset > 0) {
+        window.Offset = offset;
+        window.Length = BookPayloadSize(file, offset); // up to the trailer, even in a signed book
     }
-    out.Close(); // a failing close may have lost what was written
+    return window;
+}
+
+TArchiveWindow BookPayloadWindow(const std::string& path) {
+    if (!Os::FileExists(path))
+        return TArchiveWindow();
+    try {
+        TFileStream file(path, Os::fmOpenRead | Os::fmShareDenyWrite);
+        return BookPayloadWindow(file);
+    } catch (const EFOpenError&) {
+        return TArchiveWindow(); // the reader says in its own words why it cannot open it
+    }
 }

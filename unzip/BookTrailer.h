@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/Streams.h"
+#include "unzip/ByteSource.h"
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,9 @@ int64_t FindBookPayload(TStream& file);
 // The payload's length: from offset up to the trailer.
 int64_t BookPayloadSize(TStream& book, int64_t offset);
 
-// Copies the payload (from offset up to the trailer) into a new file target.
-// Raises the stream errors of either file, and EInOutError when closing the
-// copy fails.
-void CopyBookPayload(TStream& book, int64_t offset, const std::string& target);
+// Where the reader finds the payload of a file: between its offset and the
+// trailer when the file carries one (FindBookPayload), else the whole file.
+// The path's form does not raise: a file that cannot be opened is the
+// reader's to report.
+TArchiveWindow BookPayloadWindow(TStream& file);
+TArchiveWindow BookPayloadWindow(const std::string& path);

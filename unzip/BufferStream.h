@@ -84,6 +84,10 @@ public:
     // Opens (or, with fmCreate, creates) the file; raises EFOpenError /
     // EFCreateError and then holds nothing open.
     TLFNFileStream(const std::string& FileName, uint16_t Mode, bool FlushOnClose, int32_t BufSize);
+    // Over a file stream opened already (a window on a file, for one); the
+    // file is closed again when the buffer cannot be made.
+    TLFNFileStream(std::unique_ptr<TFileStream> File, uint16_t Mode, bool FlushOnClose,
+                   int32_t BufSize);
     ~TLFNFileStream() override;
 
     Os::FileHandle Handle() const;
@@ -94,10 +98,5 @@ public:
     void Reserve(int64_t NewSize);
 
 private:
-    // The file stream comes first, so that the base can be built over it and
-    // the file is closed again when the base cannot be built.
-    TLFNFileStream(std::unique_ptr<TFileStream> File, uint16_t Mode, bool FlushOnClose,
-                   int32_t BufSize);
-
     TFileStream* FFileStream; // owned; freed after the base class has drained
 };

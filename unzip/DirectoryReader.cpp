@@ -11,15 +11,6 @@
 #include <utility>
 #include <vector>
 
-// Marks the component as reading for the lifetime of the object; the naming
-// of split parts looks at the mark.
-struct TUnZipper::ReadingMark {
-    explicit ReadingMark(TUnZipper* z) : FZip(z), FSaved(z->FReading) { z->FReading = true; }
-    ~ReadingMark() { FZip->FReading = FSaved; }
-    TUnZipper* FZip;
-    bool FSaved;
-};
-
 namespace {
 
 // Loads the comment of the record just read from the stream, which stands at
@@ -66,7 +57,6 @@ struct TUnZipper::DirectoryRead {
 };
 
 void TUnZipper::ReadDirectory() {
-    ReadingMark mark(this);
     try {
         for (;;) {
             try {
@@ -87,15 +77,19 @@ void TUnZipper::ReadDirectory() {
 }
 
 void TUnZipper::OpenArchiveFile() {
-    if (!FArchiveStream)
-        FArchiveStream = std::make_unique<TLFNFileStream>(FZipName, Os::fmShareDenyWrite,
-                                                          FlushFilesOnClose, BufferSize);
-    if (!FCatalogue) {
+    if (!FArchive.Stream && FArchive.Window.WholeFile())
+        FArchive.Stream = std::make_unique<TLFNFileStream>(FZipName, Os::fmShareDenyWrite,
+                                                           FlushFilesOnClose, BufferSize);
+    else if (!FArchive.Stream)
+        FArchive.Stream = std::make_unique<TLFNFileStream>(
+            std::make_unique<TFileSection>(FZipName, Os::fmShareDenyWrite, FArchive.Window),
+            Os::fmShareDenyWrite, FlushFilesOnClose, BufferSize);
+    if (!FArchive.Catalogue) {
         ReadCentralDirectory();
-    } else if (ArchiveFileDate() != FArchiveDate) {
+    } else if (ArchiveFileDate() != FArchive.Date) {
         // The file changed on disk: read it again from scratch. A stale rebuild
         // mark would merge the new directory into an empty catalogue.
-        FRebuilt = false;
+        FArchive.Rebuilt = false;
         ReadCentralDirectory();
     }
 }
@@ -106,29 +100,28 @@ void TUnZipper::ReleaseArchiveFile() {
 }
 
 void TUnZipper::CloseArchiveFile() {
-    FArchiveStream.reset();
+    FArchive.Stream.reset();
 }
 
 uint32_t TUnZipper::ArchiveFileDate() const {
-    return Os::FileGetDate(FArchiveStream->Handle());
+    return Os::FileGetDate(FArchive.Stream->Handle());
 }
 
 void TUnZipper::ReadCentralDirectory() {
-    ReadingMark mark(this);
     DirectoryRead read;
-    read.Stream = FArchiveStream.get();
-    FArchiveDate = ArchiveFileDate();
+    read.Stream = FArchive.Stream.get();
+    FArchive.Date = ArchiveFileDate();
     FreeCatalogue();
     FindEndRecord(read);
-    if (!FCatalogue || FCatalogue->Count() == 0) {
+    if (!FArchive.Catalogue || FArchive.Catalogue->Count() == 0) {
         FreeCatalogue();
-        FCatalogue = std::make_unique<TSortedZip>(dupError, ByNone);
-        FSortedView = FCatalogue.get();
+        FArchive.Catalogue = std::make_unique<TSortedZip>(dupError, ByNone);
+        FArchive.SortedView = FArchive.Catalogue.get();
     }
-    FDiskCount = int32_t(FEndCentral.DiskNumber()) + 1;
+    FArchive.DiskCount = int32_t(FArchive.EndCentral.DiskNumber()) + 1;
     ReadEntries(read);
     ReadMultiPartComment(read);
-    FCurrentDisk = read.UsingCopy ? 0 : int32_t(FEndCentral.DiskNumber());
+    FArchive.CurrentDisk = read.UsingCopy ? 0 : int32_t(FArchive.EndCentral.DiskNumber());
     BuildSortedView(SortMode);
 }
 
@@ -136,16 +129,17 @@ void TUnZipper::ReadCentralDirectory() {
 // directory stream at the first central record; without an end record the
 // incomplete-archive rules decide.
 void TUnZipper::FindEndRecord(DirectoryRead& read) {
-    FEndCentral.Reset();
-    bool found = FEndCentral.Locate(read.Stream);
-    if (found && FEndCentral.DiskNumber() < FEndCentral.DirectoryDisk())
+    FArchive.EndCentral.Reset();
+    bool found = FArchive.EndCentral.Locate(read.Stream);
+    if (found && FArchive.EndCentral.DiskNumber() < FArchive.EndCentral.DirectoryDisk())
         found = false;
     if (!found) {
+        // An archive inside a larger file has no directory copy of its own.
         std::string copyName = ChangeFileExt(FZipName, ".zfc");
-        if (Os::FileExists(copyName)) {
+        if (FArchive.Window.WholeFile() && Os::FileExists(copyName)) {
             read.Copy =
                 std::make_unique<TLFNFileStream>(copyName, Os::fmShareDenyWrite, false, BufferSize);
-            if (FEndCentral.Locate(read.Copy.get())) {
+            if (FArchive.EndCentral.Locate(read.Copy.get())) {
                 found = true;
                 read.UsingCopy = true;
                 read.Stream = read.Copy.get();
@@ -161,9 +155,10 @@ void TUnZipper::FindEndRecord(DirectoryRead& read) {
 }
 
 void TUnZipper::PositionAtDirectory(DirectoryRead& read) {
-    uint32_t diskNumber = FEndCentral.DiskNumber();
-    FCurrentDisk = read.UsingCopy ? 0 : int32_t(diskNumber);
-    FDiskCount = int32_t(diskNumber) + 1; // before any part opens: the last part is known by it
+    uint32_t diskNumber = FArchive.EndCentral.DiskNumber();
+    FArchive.CurrentDisk = read.UsingCopy ? 0 : int32_t(diskNumber);
+    FArchive.DiskCount =
+        int32_t(diskNumber) + 1; // before any part opens: the last part is known by it
     if (diskNumber != 0 && FPartMode == pmSingle) {
         std::string root = UpperCase(FZipName.substr(0, 3));
         int kind = root.size() >= 2 && root[1] == ':' ? Os::DriveType(root) : Os::dkUnknown;
@@ -171,12 +166,12 @@ void TUnZipper::PositionAtDirectory(DirectoryRead& read) {
     } else if (diskNumber == 0) {
         FPartMode = pmSingle;
     }
-    if (FEndCentral.EntryCount() == 0)
+    if (FArchive.EndCentral.EntryCount() == 0)
         return;
     if (!read.UsingCopy && FPartMode != pmSingle &&
-        int32_t(FEndCentral.DirectoryDisk()) != FCurrentDisk)
-        read.Stream = OpenPart(int32_t(FEndCentral.DirectoryDisk()) + 1);
-    read.Stream->Seek(read.UsingCopy ? 0 : FEndCentral.DirectoryOffset(), soBeginning);
+        int32_t(FArchive.EndCentral.DirectoryDisk()) != FArchive.CurrentDisk)
+        read.Stream = OpenPart(int32_t(FArchive.EndCentral.DirectoryDisk()) + 1);
+    read.Stream->Seek(read.UsingCopy ? 0 : FArchive.EndCentral.DirectoryOffset(), soBeginning);
 }
 
 void TUnZipper::HandleMissingEndRecord(DirectoryRead& read) {
@@ -200,12 +195,13 @@ void TUnZipper::HandleMissingEndRecord(DirectoryRead& read) {
 // declared an extra field that is not really there.
 bool TUnZipper::ReadEntryRecord(DirectoryRead& read, TZipHeaderInfo* N) {
     TNextPartFunc nextPart;
-    if (!FRebuilt && FPartMode != pmSingle && !read.UsingCopy)
+    if (!FArchive.Rebuilt && FPartMode != pmSingle && !read.UsingCopy)
         nextPart = [this]() -> TStream* {
             // The skip over the last record's extra field and comment may have
             // run past the end of the part: the rest of them begins the next.
             // (The buffered stream counts a position past the end as its size.)
-            int64_t over = FArchiveStream->Position() - FArchiveStream->UnderlyingStream()->Size();
+            int64_t over =
+                FArchive.Stream->Position() - FArchive.Stream->UnderlyingStream()->Size();
             TStream* next = OpenNextPart();
             if (next && over > 0)
                 next->Seek(over, soBeginning);
@@ -225,19 +221,19 @@ bool TUnZipper::ReadEntryRecord(DirectoryRead& read, TZipHeaderInfo* N) {
 
 void TUnZipper::ReadEntries(DirectoryRead& read) {
     read.PendingExtra = 0;
-    for (int64_t i = 0; i < FEndCentral.EntryCount();) {
+    for (int64_t i = 0; i < FArchive.EndCentral.EntryCount();) {
         if (DoProcessMessages)
             Os::PumpMessages();
         std::unique_ptr<TZipHeaderInfo> n(NewEntry());
         if (!ReadEntryRecord(read, n.get())) {
-            if (FRebuilt)
+            if (FArchive.Rebuilt)
                 break; // the rebuilt catalogue stands
             DropReadEntries(read);
             RecoverByRebuild(read);
             i = 0;
             continue;
         }
-        if (FRebuilt) {
+        if (FArchive.Rebuilt) {
             MergeRebuiltEntry(read, n.get());
             ++i;
             continue;
@@ -252,7 +248,7 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
             continue;
         }
         read.Entries.push_back(std::move(n));
-        if (FEndCentral.DiskNumber() != 0 && entry->HasComment())
+        if (FArchive.EndCentral.DiskNumber() != 0 && entry->HasComment())
             LoadCommentHere(*entry, read.Stream); // while its part is at hand
         read.Stream->Seek(int64_t(entry->CentralExtraLength) + entry->FileCommentLength, soCurrent);
         if (entry->CentralExtraLength != 0) {
@@ -261,7 +257,7 @@ void TUnZipper::ReadEntries(DirectoryRead& read) {
         }
         ++i;
     }
-    if (!FRebuilt)
+    if (!FArchive.Rebuilt)
         CatalogueReadEntries(read);
 }
 
@@ -277,9 +273,22 @@ void TUnZipper::CatalogueReadEntries(DirectoryRead& read) {
     entries.reserve(read.Entries.size());
     for (const auto& entry : read.Entries)
         entries.push_back(entry.get());
-    FCatalogue->AddAll(entries);
+    // The catalogue owns what it took, also when it stops half-way: each
+    // entry has one owner at every moment.
     for (auto& entry : read.Entries)
         entry.release();
+    try {
+        FArchive.Catalogue->AddAll(entries);
+    } catch (...) {
+        std::set<const TPersistent*> taken;
+        for (int32_t i = 0; i < FArchive.Catalogue->Count(); ++i)
+            taken.insert(FArchive.Catalogue->Items(i));
+        for (TPersistent* entry : entries)
+            if (taken.count(entry) == 0)
+                delete entry;
+        DropReadEntries(read);
+        throw;
+    }
     DropReadEntries(read);
 }
 
@@ -296,8 +305,8 @@ void TUnZipper::RecoverByRebuild(DirectoryRead& read) {
 // at the same place; the entry keeps the offset the scan found.
 void TUnZipper::MergeRebuiltEntry(DirectoryRead& read, TZipHeaderInfo* N) {
     int32_t index = 0;
-    if (FCatalogue->Find(N, index)) {
-        TZipHeaderInfo* entry = FCatalogue->Entry(index);
+    if (FArchive.Catalogue->Find(N, index)) {
+        TZipHeaderInfo* entry = FArchive.Catalogue->Entry(index);
         int64_t offset = entry->RelativeOffset64();
         entry->Assign(N);
         entry->SetRelativeOffset64(offset);
@@ -311,18 +320,18 @@ void TUnZipper::MergeRebuiltEntry(DirectoryRead& read, TZipHeaderInfo* N) {
 // when the directory ended in an earlier part and the end record lies alone
 // in the last, so that ZipName and CurrentDisk name the part that is open.
 void TUnZipper::ReadMultiPartComment(DirectoryRead& read) {
-    if (FEndCentral.DiskNumber() == 0)
+    if (FArchive.EndCentral.DiskNumber() == 0)
         return;
-    if (!read.UsingCopy && int32_t(FEndCentral.DiskNumber()) != FCurrentDisk)
-        read.Stream = OpenPart(int32_t(FEndCentral.DiskNumber()) + 1);
-    if (FEndCentral.CommentLength == 0)
+    if (!read.UsingCopy && int32_t(FArchive.EndCentral.DiskNumber()) != FArchive.CurrentDisk)
+        read.Stream = OpenPart(int32_t(FArchive.EndCentral.DiskNumber()) + 1);
+    if (FArchive.EndCentral.CommentLength == 0)
         return;
     if (read.UsingCopy) {
         LoadArchiveComment(read.Copy.get());
-        FEndCentral.CommentChanged = false;
+        FArchive.EndCentral.CommentChanged = false;
         return;
     }
-    LoadArchiveComment(FArchiveStream.get());
+    LoadArchiveComment(FArchive.Stream.get());
 }
 
 namespace {
@@ -364,17 +373,20 @@ bool FindLocalSignature(TStream* s, bool pump) {
 } // namespace
 
 bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
-    if (FRebuilt)
+    if (FArchive.Rebuilt)
         return false; // an archive is scanned at most once
-    FRebuilt = true;
+    FArchive.Rebuilt = true;
     FreeCatalogue();
-    s->Seek(AnsiSameText(ExtractFileExt(FZipName), ".EXE") ? SelfExtractorStubSize : 0,
-            soBeginning);
+    // A window starts at the archive itself, past any program in front.
+    const bool selfExtractor =
+        FArchive.Window.WholeFile() && AnsiSameText(ExtractFileExt(FZipName), ".EXE");
+    s->Seek(selfExtractor ? SelfExtractorStubSize : 0, soBeginning);
     if (!FindLocalSignature(s, DoProcessMessages))
         return false;
-    s->Seek(-6, soCurrent);
-    FCatalogue = std::make_unique<TSortedZip>(dupError, ByNone);
-    FSortedView = FCatalogue.get();
+    // Back over the signature and the version field the search read.
+    s->Seek(-int64_t(sizeof ZipFormat::LocalSignature + sizeof(uint16_t)), soCurrent);
+    FArchive.Catalogue = std::make_unique<TSortedZip>(dupError, ByNone);
+    FArchive.SortedView = FArchive.Catalogue.get();
     for (;;) {
         std::unique_ptr<TZipHeaderInfo> n(NewEntry());
         int64_t start = s->Position();
@@ -383,37 +395,39 @@ bool TUnZipper::RebuildFromLocalHeaders(TStream* s) {
         if (DoProcessMessages)
             Os::PumpMessages();
         TZipHeaderInfo* entry = n.get();
-        FCatalogue->Add(n.release());
+        FArchive.Catalogue->Add(entry); // raises before it takes the entry, or takes it
+        n.release();
         // A size that would not move forward (hostile Zip64 values) ends the
         // scan. Sums near 2^63 are clamped; a seek that far fails.
         if (entry->CompressedSize64() < 0)
             break;
-        const int64_t tail = entry->LocalExtraLength + (entry->HasDataDescriptor() ? 16 : 0);
+        const int64_t tail = entry->LocalExtraLength +
+                             (entry->HasDataDescriptor() ? ZipFormat::DataDescriptorSize : 0);
         const int64_t next = ClampedSum(s->Position(), ClampedSum(entry->CompressedSize64(), tail));
         if (next <= start)
             break;
         s->Seek(next, soBeginning);
     }
-    FEndCentral.SetDiskNumber(0);
-    FCurrentDisk = 0;
-    FEndCentral.SetDirectoryOffset(s->Position());
-    FEndCentral.SetEntryCount(FCatalogue->Count());
-    FDiskCount = 1;
+    FArchive.EndCentral.SetDiskNumber(0);
+    FArchive.CurrentDisk = 0;
+    FArchive.EndCentral.SetDirectoryOffset(s->Position());
+    FArchive.EndCentral.SetEntryCount(FArchive.Catalogue->Count());
+    FArchive.DiskCount = 1;
     return true;
 }
 
 void TUnZipper::BuildSortedView(TZipSortMode Mode) {
-    FSeparateView.reset();
-    FSortedView = FCatalogue.get();
+    FArchive.SeparateView.reset();
+    FArchive.SortedView = FArchive.Catalogue.get();
     if (Mode != ByNone) {
-        FSeparateView = std::make_unique<TSortedZip>(dupAccept, Mode);
-        FSeparateView->OwnsObjects = false;
+        FArchive.SeparateView = std::make_unique<TSortedZip>(dupAccept, Mode);
+        FArchive.SeparateView->OwnsObjects = false;
         std::vector<TPersistent*> entries;
-        entries.reserve(size_t(FCatalogue->Count()));
-        for (int32_t i = 0; i < FCatalogue->Count(); ++i)
-            entries.push_back(FCatalogue->Items(i));
-        FSeparateView->AddAll(entries);
-        FSortedView = FSeparateView.get();
+        entries.reserve(size_t(FArchive.Catalogue->Count()));
+        for (int32_t i = 0; i < FArchive.Catalogue->Count(); ++i)
+            entries.push_back(FArchive.Catalogue->Items(i));
+        FArchive.SeparateView->AddAll(entries);
+        FArchive.SortedView = FArchive.SeparateView.get();
     }
     SortMode = Mode;
 }

@@ -25,9 +25,9 @@ uint8_t* TEndCentral::EnsureZip64End() {
         uint8_t* p = FZip64End->data();
         FZip64End->fill(0);
         Put32(p, Zip64EndSignature);
-        Put64(p + Zip64End::RemainingSize, 44);
-        Put16(p + Zip64End::VersionMadeBy, 45);
-        Put16(p + Zip64End::VersionNeeded, 45);
+        Put64(p + Zip64End::RemainingSize, Zip64EndRemainingSize);
+        Put16(p + Zip64End::VersionMadeBy, Zip64Version);
+        Put16(p + Zip64End::VersionNeeded, Zip64Version);
     }
     return FZip64End->data();
 }

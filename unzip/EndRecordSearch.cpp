@@ -12,14 +12,26 @@ using namespace ZipFormat;
 
 namespace {
 
+constexpr uint8_t SignatureFirstByte = uint8_t(EndSignature & 0xFF); // 'P'
+
 // Position of the end record nearest the end of Tail, or -1. The last place
 // a whole record fits is Size - 22; a signature after it is not a record.
+// A signature whose comment would run past the end of the file is passed
+// over for one further down whose comment fits (the false one lies in the
+// real record's comment or in member data); bytes appended after a whole
+// comment are allowed. When no comment fits, the signature nearest the end
+// stands: a cut comment does not make the archive unreadable.
 int32_t FindEndSignature(const uint8_t* Tail, int32_t Size) {
+    int32_t nearest = -1;
     for (int32_t k = Size - EndRecordSize; k >= 0; --k) {
-        if (Tail[k] == 0x50 && Get32(Tail + k) == EndSignature)
+        if (Tail[k] != SignatureFirstByte || Get32(Tail + k) != EndSignature)
+            continue;
+        if (k + EndRecordSize + Get16(Tail + k + End::CommentLength) <= Size)
             return k;
+        if (nearest < 0)
+            nearest = k;
     }
-    return -1;
+    return nearest;
 }
 
 } // namespace

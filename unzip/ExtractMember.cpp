@@ -10,20 +10,9 @@
 #include "unzip/ZipFormat.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
-
-// Where the member's encryption header or data begins: behind its local
-// header, in the part that holds that header.
-// Clamped: a hostile Zip64 offset may lie near 2^63, and a seek there fails.
-int64_t LocalHeaderEnd(const TZipHeaderInfo& e, const uint8_t* LocalHeader) {
-    using namespace ZipFormat;
-    return ClampedSum(e.RelativeOffset64(), LocalHeaderSize +
-                                                Get16(LocalHeader + Local::NameLength) +
-                                                Get16(LocalHeader + Local::ExtraLength));
-}
 
 MemberFormat FormatOf(const TZipHeaderInfo& e) {
     MemberFormat m;
@@ -41,10 +30,10 @@ void TUnZipper::ExtractMember(int32_t Index) {
     if (!FRun.Repeat)
         FRun.Granted.clear();
     FRun.Repeat = false;
-    FCurrentEntry = std::make_unique<TZipHeaderInfo>();
-    FCurrentEntry->OEMConvertMode = OEMConvert;
-    FCurrentEntry->Assign(FSortedView->Entry(Index));
-    TZipHeaderInfo& e = *FCurrentEntry;
+    FRun.Entry = std::make_unique<TZipHeaderInfo>();
+    FRun.Entry->OEMConvertMode = OEMConvert;
+    FRun.Entry->Assign(FArchive.SortedView->Entry(Index));
+    TZipHeaderInfo& e = *FRun.Entry;
     // A negative stated size (a hostile Zip64 value) means no data; the
     // counts taken from it below would overflow near -2^63.
     if (e.CompressedSize64() < 0)
@@ -52,12 +41,18 @@ void TUnZipper::ExtractMember(int32_t Index) {
     const std::string storedPath = e.Directory() + e.FileName();
 
     if (!e.FileName().empty()) {
+        // Only the name and extra lengths are used: a damaged or missing
+        // header leaves the member's data where they place it.
         OpenEntryPart(e);
-        std::memset(FLocalHeader, 0, sizeof FLocalHeader);
-        FArchiveStream->Seek(e.RelativeOffset64(), soBeginning);
-        FArchiveStream->Read(FLocalHeader, sizeof FLocalHeader);
-        SkipArchiveBytes(int64_t(ZipFormat::Get16(FLocalHeader + ZipFormat::Local::NameLength)) +
-                         ZipFormat::Get16(FLocalHeader + ZipFormat::Local::ExtraLength));
+        FRun.Local = ReadLocalHeaderAt(*FArchive.Stream, e.RelativeOffset64());
+        SkipArchiveBytes(FRun.Local.Length() - ZipFormat::LocalHeaderSize);
+    }
+    if (FRun.Sink) {
+        if (e.FileName().empty())
+            ++FRun.WrittenCount; // nothing to make
+        else
+            SinkMember(Index);
+        return;
     }
     std::string folder;
     if (!DestinationFolder(folder)) {
@@ -78,7 +73,7 @@ void TUnZipper::ExtractMember(int32_t Index) {
         SkipMember(skipCannotCreate, fname, Index);
         return;
     }
-    FDecoder->Begin(FormatOf(e));
+    FRun.Decoder().Begin(FormatOf(e));
     if (e.IsEncrypted() && !PasswordAccepted(Index))
         return;
     // A repeat for a new password finds the file it may replace still there:
@@ -101,7 +96,7 @@ void TUnZipper::ExtractMember(int32_t Index) {
 void TUnZipper::SkipArchiveBytes(int64_t Count) {
     while (Count > 0) {
         int32_t n = int32_t(std::min<int64_t>(Count, InputBufferSize));
-        int32_t got = FArchiveStream->Read(FDecoder->InputBuffer(), n);
+        int32_t got = FArchive.Stream->Read(FRun.Decoder().InputBuffer(), n);
         if (got <= 0)
             return;
         Count -= got;
@@ -112,18 +107,18 @@ void TUnZipper::SkipMember(TSkipReason Reason, const std::string& FName, int32_t
     if (OnSkippingFile)
         OnSkippingFile(this, Reason, FName, Index, FRun.Retry);
     FRun.TotalUncompressed =
-        ClampedDifference(FRun.TotalUncompressed, FCurrentEntry->UncompressedSize64());
+        ClampedDifference(FRun.TotalUncompressed, FRun.Entry->UncompressedSize64());
 }
 
 // The encryption header check with the OnBadPassword retries; false when the
 // member was given up.
 bool TUnZipper::PasswordAccepted(int32_t Index) {
     FRun.PlaceName.clear(); // the handlers it may call may change the destination
-    TZipHeaderInfo& e = *FCurrentEntry;
+    TZipHeaderInfo& e = *FRun.Entry;
     const uint8_t expected =
         e.HasDataDescriptor() ? uint8_t(e.ModDateTime >> 8) : uint8_t(e.CRC32 >> 24);
     for (;;) {
-        if (FDecoder->ReadEncryptionHeader(FPassword) == expected)
+        if (FRun.Decoder().ReadEncryptionHeader(FPassword) == expected)
             return true;
         std::string offered = FPassword;
         if (OnBadPassword)
@@ -136,7 +131,7 @@ bool TUnZipper::PasswordAccepted(int32_t Index) {
         // Back to the header, in the part that holds the local header: the
         // header may have run into the next part.
         OpenEntryPart(e);
-        FArchiveStream->Seek(LocalHeaderEnd(e, FLocalHeader), soBeginning);
+        FArchive.Stream->Seek(FRun.Local.DataOffset(), soBeginning);
     }
 }
 
@@ -150,7 +145,7 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
     const int32_t attr = PlaceAttributes(FName);
     if (attr < 0 || (attr & Os::faDirectory))
         return true;
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     bool overwrite = false;
     switch (OverwriteMode) {
     case Prompt:
@@ -185,18 +180,13 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
 
 // Decodes the member into Out, which stays open unless an exception ends the
 // run; true when the handler ran to its end.
-bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>& Out) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    FOutput = Out.get();
+bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
+    const TZipHeaderInfo& e = *FRun.Entry;
+    FRun.Output = Out.get();
     bool completed = false;
     try {
-        // An encryption header that ran over the end of the part has left the
-        // stream at the data, in the next part.
-        if (OnEntryPart(e))
-            FArchiveStream->Seek(ClampedSum(LocalHeaderEnd(e, FLocalHeader),
-                                            e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
-                                 soBeginning);
-        FDecoder->Decode();
+        SeekToData();
+        FRun.Decoder().Decode();
         completed = true;
     } catch (const EBiggerThanUncompressed&) {
         completed = false; // judged by its CRC below
@@ -219,36 +209,88 @@ bool TUnZipper::DecodeMember(const std::string&, std::unique_ptr<TLFNFileStream>
         // the same result as opening it again, without a second open.
         // The last bytes may reach the file only now: a failure here is a
         // failed write, not a member that passed with a hole at its end.
-        const int64_t handedOn = FDecoder->BytesWritten() - Out->Pending();
+        const int64_t handedOn = FRun.Decoder().BytesWritten() - Out->Pending();
         if (Out->State() == TS_BufferStream::bsWriting && !Out->DrainBuffer()) {
             CutAndClose(Out, handedOn);
             throw ECantWriteUCF(ZipText::CantWriteUCF);
         }
         Os::FileSetDate(Out->Handle(), SanitizeDosDateTime(e.ModDateTime));
     }
-    FOutput = nullptr; // the decoder writes no more; the file stays open for its caller
+    FRun.Output = nullptr; // the decoder writes no more; the file stays open for its caller
     return completed;
 }
 
+// To the member's data, behind the encryption header. One that ran over the
+// end of the part has left the stream at the data, in the next part.
+void TUnZipper::SeekToData() {
+    const TZipHeaderInfo& e = *FRun.Entry;
+    if (OnEntryPart(e))
+        FArchive.Stream->Seek(ClampedSum(FRun.Local.DataOffset(),
+                                         e.IsEncrypted() ? ZipFormat::EncryptionHeaderSize : 0),
+                              soBeginning);
+}
+
+// A file member decoded into the tool's sink: the steps of a file without
+// the file (no place, no overwrite question, no time or attributes); the
+// events name the stored path.
+void TUnZipper::SinkMember(int32_t Index) {
+    const TZipHeaderInfo& e = *FRun.Entry;
+    std::string name = e.Directory() + e.FileName();
+    bool skip = false;
+    if (OnStartUnZip)
+        OnStartUnZip(this, Index, name, skip);
+    if (skip)
+        return;
+    FRun.Decoder().Begin(FormatOf(e));
+    if (e.IsEncrypted() && !PasswordAccepted(Index))
+        return;
+    bool completed = false;
+    try {
+        SeekToData();
+        FRun.Decoder().Decode();
+        completed = true;
+    } catch (const EBiggerThanUncompressed&) {
+        // judged by its CRC below, as a file member is
+    } catch (const EDataExhausted&) {
+    } catch (const EZCompressionError&) {
+        if (!e.IsEncrypted())
+            throw; // garbage to the inflater is a failed password only when encrypted
+    }
+    JudgeMember(name, Index, MemberPassed(completed));
+}
+
 // The run ends: the file stays, cut to what was really written so that its
-// stated size does not make it look complete.
+// stated size does not make it look complete. Pending bytes go first, or
+// they would land past the cut; when they cannot, the cut is at what reached
+// the file.
 void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out) {
+    const int64_t handedOn = FRun.Decoder().BytesWritten() - Out->Pending();
+    bool drained = true;
     try {
         if (Out->State() == TS_BufferStream::bsWriting)
-            Out->DrainBuffer(); // pending bytes first, or they would land past the cut
-    } catch (...) {
+            drained = Out->DrainBuffer();
+    } catch (const Exception&) {
+        drained = false;
     }
-    CutAndClose(Out, FDecoder->BytesWritten());
+    CutAndClose(Out, drained ? FRun.Decoder().BytesWritten() : handedOn);
+    if (!drained)
+        throw ECantWriteUCF(ZipText::CantWriteUCF);
 }
 
 // The same, to Length bytes: what reached the file before a write failed.
+// A file that cannot be cut keeps its reserved size and would look whole:
+// that is a failed write, which ends the run in place of what ended it.
 void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length) {
+    bool cut = true;
     try {
         Out->SetSize(Length);
-    } catch (...) {
+    } catch (const Exception&) {
+        cut = false;
     }
     Out.reset();
-    FOutput = nullptr;
+    FRun.Output = nullptr;
+    if (!cut)
+        throw ECantWriteUCF(ZipText::CantWriteUCF);
 }
 
 // The CRC check. A member whose decoded length differs from its stated
@@ -257,14 +299,14 @@ void TUnZipper::CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length
 // overran the stated size or broke off may have flushed exactly the stated
 // size with a CRC made to match.
 bool TUnZipper::MemberPassed(bool Decoded) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
-    return Decoded && FDecoder->Crc() == e.CRC32 &&
-           FDecoder->BytesWritten() == e.UncompressedSize64();
+    const TZipHeaderInfo& e = *FRun.Entry;
+    return Decoded && FRun.Decoder().Crc() == e.CRC32 &&
+           FRun.Decoder().BytesWritten() == e.UncompressedSize64();
 }
 
 // The events of the judgement; the caller deletes the file of a member that failed.
 void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Passed) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     if (Passed) {
         if (OnEndUnZip)
             OnEndUnZip(this, Index, FName);
@@ -283,6 +325,6 @@ void TUnZipper::JudgeMember(const std::string& FName, int32_t Index, bool Passed
         if (!FRun.Repeat && OnSkippingFile)
             OnSkippingFile(this, skipBadPassword, e.Directory() + e.FileName(), Index, FRun.Retry);
     } else if (OnBadCRC) {
-        OnBadCRC(this, int32_t(FDecoder->Crc()), int32_t(e.CRC32), Index);
+        OnBadCRC(this, int32_t(FRun.Decoder().Crc()), int32_t(e.CRC32), Index);
     }
 }

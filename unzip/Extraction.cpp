@@ -2,6 +2,7 @@
 // visiting the chosen members and ending every run the same way.
 #include "unzip/UnZipper.h"
 
+#include "base/Folders.h"
 #include "base/Os.h"
 #include "unzip/Percent.h"
 #include "unzip/Wildcard.h"
@@ -16,12 +17,12 @@ void TUnZipper::RunExtraction() {
     const bool savedKeepOpen = KeepZipOpen;
     const TZipSortMode savedSort = SortMode;
     bool switchedOrder = false;
-    FRun = RunState();
+    FRun.Reset();
     // Ends every run, also one left by an exception: reading the directory
     // and opening the archive are steps of the run too.
     auto finish = [&]() {
-        EndDecoder();
-        FCurrentEntry.reset();
+        FRun.EndDecoder();
+        FRun.Entry.reset();
         FFilesList.Clear();
         FRun.PartNames.clear();
         if (switchedOrder)
@@ -34,11 +35,12 @@ void TUnZipper::RunExtraction() {
         ReadDirectory();
         OpenArchiveFile();
         KeepZipOpen = true;
-        StartDecoder();
+        FRun.StartDecoder(FSink);
+        // Not made: each member then finds no place and is skipped as such.
         if (!FDestDir.empty() && !Os::DirectoryExists(FDestDir))
             MakeFolders(FDestDir);
         // A multi-part archive is extracted in physical order, part after part.
-        if (FEndCentral.DiskNumber() != 0 && SortMode != ByNone) {
+        if (FArchive.EndCentral.DiskNumber() != 0 && SortMode != ByNone) {
             BuildSortedView(ByNone);
             switchedOrder = true;
         }
@@ -49,7 +51,7 @@ void TUnZipper::RunExtraction() {
             OnStartUnZipInfo(this, FRun.ChosenCount, FRun.TotalUncompressed, stopNow);
         if (FRun.ChosenCount > 0 && !stopNow) {
             for (int32_t i = 0; i < Count(); ++i) {
-                if (!FSortedView->Entry(i)->Chosen)
+                if (!FArchive.SortedView->Entry(i)->Chosen)
                     continue;
                 do
                     ExtractMember(i);
@@ -67,7 +69,7 @@ void TUnZipper::SelectMembers() {
     for (int32_t i = 0; i < Count(); ++i) {
         if (DoProcessMessages)
             Os::PumpMessages();
-        TZipHeaderInfo& entry = *FSortedView->Entry(i);
+        TZipHeaderInfo& entry = *FArchive.SortedView->Entry(i);
         entry.Chosen = false;
         if (entry.FileName().empty() && !RecreateDirs)
             continue; // folder entries only when folders are recreated

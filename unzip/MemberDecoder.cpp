@@ -48,22 +48,22 @@ void TMemberDecoder::Decode() {
     FRunningCRC = 0xFFFFFFFF;
     FWrittenAtEnd = -1;
     switch (FMember.Method) {
-    case 0:
+    case ZipFormat::Method::Stored:
         Methods::CopyStored(*this);
         break;
-    case 1:
+    case ZipFormat::Method::Shrunk:
         Legacy::UnshrinkMember(*this);
         break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    case ZipFormat::Method::Reduced1:
+    case ZipFormat::Method::Reduced1 + 1:
+    case ZipFormat::Method::Reduced1 + 2:
+    case ZipFormat::Method::Reduced4:
         Legacy::UnreduceMember(*this);
         break;
-    case 6:
+    case ZipFormat::Method::Imploded:
         Legacy::ExplodeMember(*this);
         break;
-    case 8:
+    case ZipFormat::Method::Deflated:
         Methods::Inflate(*this);
         // zlib stops at the stream's end without asking for more, so the
         // refill never finds the data exhausted; an OnDecrypt handler still
@@ -136,7 +136,7 @@ void TMemberDecoder::FlushOutput() {
     FState.OutPtr = data;
     // Stored encrypted data is decrypted here, also under the empty password:
     // its header check passed with the empty password's keys.
-    if (FMember.Encrypted && FMember.Method == 0)
+    if (FMember.Encrypted && FMember.Method == ZipFormat::Method::Stored)
         FCipher.DecryptBuffer(data, c);
     // The output started empty and only this sink writes it, so the bytes
     // flushed so far are its position.

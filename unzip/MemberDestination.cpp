@@ -4,7 +4,8 @@
 // changed through a link.
 #include "unzip/UnZipper.h"
 
-#include "base/DeviceNames.h"
+#include "base/Folders.h"
+#include "base/NameRules.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 
@@ -12,30 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A folder component that Windows would resolve to the parent: "..", and the
-// same with trailing dots or spaces, which Windows strips from names. What
-// follows a ':' names a stream of it: NTFS takes '..:$I30:$INDEX_ALLOCATION'
-// for the parent's index, so only the part before the ':' counts.
-bool IsParentComponent(const std::string& component) {
-    const std::string c = component.substr(0, component.find(':'));
-    size_t dots = 0;
-    for (char ch : c) {
-        if (ch == '.')
-            ++dots;
-        else if (ch != ' ')
-            return false;
-    }
-    return dots >= 2 && c.compare(0, 2, "..") == 0;
-}
-
-// A last component that names no file: "." and "..", also with trailing
-// dots or spaces, which Windows strips from names ("a\.." would be opened as
-// the folder above a).
-bool IsDotsComponent(const std::string& component) {
-    const std::string c = component.substr(0, component.find(':'));
-    return !c.empty() && c[0] == '.' && c.find_first_not_of(". ") == std::string::npos;
-}
 
 // A folder component that leads out of the destination or to a device.
 bool HasRefusedComponent(const std::string& folder) {
@@ -55,7 +32,7 @@ bool HasRefusedComponent(const std::string& folder) {
 } // namespace
 
 bool TUnZipper::DestinationFolder(std::string& Folder) const {
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     // The system reads a path only up to a NUL byte, so a stored 'x\..\0\'
     // would reach it as 'x\..', past the '..' rule below: no destination.
     if (e.Directory().find('\0') != std::string::npos ||
@@ -94,27 +71,6 @@ void TUnZipper::StripRelativePath(std::string& Folder) const {
     }
 }
 
-void TUnZipper::MakeFolders(const std::string& Path) {
-    // Walks up to the first folder that exists, then creates downwards: a loop,
-    // not recursion, since a stored name may hold tens of thousands of levels;
-    // only the lengths of the missing folders are kept.
-    const std::string p = ExcludeTrailingBackslash(Path);
-    std::vector<size_t> missing;
-    size_t length = p.size();
-    while (length > 2 && !Os::DirectoryExists(p.substr(0, length))) {
-        missing.push_back(length);
-        // The parent ends at the last separator before the end, so it is always
-        // shorter. A ':' is no boundary here: for the folder 'a.txt:' of a stored
-        // name 'a.txt:evil' the path rules would make the folder its own parent.
-        size_t cut = p.find_last_of("\\/", length - 2);
-        if (cut == std::string::npos)
-            break;
-        length = cut; // the parent without its trailing separator
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        Os::CreateDir(p.substr(0, *it));
-}
-
 // Makes the folders of FName (when Create is set) and checks its way: false
 // when a link or a file stands where a folder of it belongs below the
 // destination folder, or a link where the file goes. A place a handler chose
@@ -127,9 +83,9 @@ bool TUnZipper::PreparePlace(const std::string& FName, bool Create) {
     if (cut == std::string::npos || cut + 1 < prefix.size() ||
         FName.compare(0, prefix.size(), prefix) != 0) {
         const std::string parent = ExtractFilePath(FName);
-        if (Create && !parent.empty() && !Os::DirectoryExists(ExcludeTrailingBackslash(parent)))
-            MakeFolders(parent);
-        return true;
+        // A folder that cannot be made leaves the member nowhere to go.
+        return !Create || parent.empty() || Os::DirectoryExists(ExcludeTrailingBackslash(parent)) ||
+               MakeFolders(parent);
     }
     const std::string rel =
         cut < prefix.size() ? std::string() : FName.substr(prefix.size(), cut - prefix.size());
@@ -163,7 +119,7 @@ void TUnZipper::ExtractFolderEntry(const std::string& Folder, int32_t Index) {
         SkipMember(skipCannotCreate, path, Index);
         return;
     }
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     if (RetainAttributes && FRun.CreatedFolders.count(walk.reached) != 0)
         Os::FileSetAttr(path, e.ExternalAttributes, HasUnixMode(e));
     ++FRun.WrittenCount;

@@ -4,6 +4,7 @@
 #include "unzip/UnZipper.h"
 
 #include "base/Os.h"
+#include "unzip/ZipFormat.h"
 
 #include <string>
 
@@ -26,7 +27,7 @@ void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
     }
     bool passed = false;
     try {
-        passed = MemberPassed(DecodeMember(target, out));
+        passed = MemberPassed(DecodeMember(out));
     } catch (...) {
         if (replacing)
             Os::DeleteFile(target); // the file it was to replace stays
@@ -35,7 +36,7 @@ void TUnZipper::WriteMember(const std::string& FName, int32_t Index) {
     if (passed && RetainAttributes)
         ApplyAttributes(out->Handle(), target);
     out.reset();
-    FOutput = nullptr;
+    FRun.Output = nullptr;
     if (passed && replacing && !TakePlace(target, FName, existing)) {
         Discard(target);
         SkipMember(skipCannotCreate, FName, Index);
@@ -64,7 +65,7 @@ bool TUnZipper::CreateOutput(const std::string& FName, std::unique_ptr<TLFNFileS
     try {
         Out = std::make_unique<TLFNFileStream>(FName, fmCreateNew, FlushFilesOnClose, BufferSize);
         created = true;
-        Out->Reserve(FCurrentEntry->UncompressedSize64());
+        Out->Reserve(FRun.Entry->UncompressedSize64());
         return true;
     } catch (const Exception&) {
         Out.reset();
@@ -114,11 +115,11 @@ void TUnZipper::Discard(const std::string& FName) {
 
 // A Unix mode stands in the high half of the attributes of an entry made on Unix.
 bool TUnZipper::HasUnixMode(const TZipHeaderInfo& E) {
-    return (E.VersionMadeBy >> 8) == 3 && (E.ExternalAttributes >> 16) != 0;
+    return (E.VersionMadeBy >> 8) == ZipFormat::Host::Unix && (E.ExternalAttributes >> 16) != 0;
 }
 
 // On the open file: its attributes cannot reach anything else.
 void TUnZipper::ApplyAttributes(Os::FileHandle H, const std::string& FName) {
-    const TZipHeaderInfo& e = *FCurrentEntry;
+    const TZipHeaderInfo& e = *FRun.Entry;
     Os::FileSetAttr(H, FName, e.ExternalAttributes, HasUnixMode(e));
 }

@@ -44,24 +44,26 @@ TStream* TUnZipper::OpenPart(int32_t N) {
                 break;
         }
     }
-    FArchiveStream = std::make_unique<TLFNFileStream>(name, Os::fmShareDenyNone, false, BufferSize);
-    FCurrentDisk = N - 1;
-    FArchiveDate = ArchiveFileDate();
+    FArchive.Stream =
+        std::make_unique<TLFNFileStream>(name, Os::fmShareDenyNone, false, BufferSize);
+    FArchive.CurrentDisk = N - 1;
+    FArchive.Date = ArchiveFileDate();
     FZipName = name; // stored directly: the catalogue stays
-    return FArchiveStream.get();
+    return FArchive.Stream.get();
 }
 
 TStream* TUnZipper::OpenNextPart() {
     // Past the last part nothing more belongs to the set: a record or data
     // stated to run on beyond it is cut there, so that a hostile size cannot
     // have the run ask for one part after another without end.
-    if (FCurrentDisk + 1 >= FDiskCount)
+    if (FArchive.CurrentDisk + 1 >= FArchive.DiskCount)
         return nullptr;
-    return OpenPart(FCurrentDisk + 2);
+    return OpenPart(FArchive.CurrentDisk + 2);
 }
 
 bool TUnZipper::OnEntryPart(const TZipHeaderInfo& E) const {
-    return FEndCentral.DiskNumber() == 0 || uint32_t(FCurrentDisk) == E.DiskNumberStart32();
+    return FArchive.EndCentral.DiskNumber() == 0 ||
+           uint32_t(FArchive.CurrentDisk) == E.DiskNumberStart32();
 }
 
 void TUnZipper::OpenEntryPart(const TZipHeaderInfo& E) {
@@ -72,13 +74,13 @@ void TUnZipper::OpenEntryPart(const TZipHeaderInfo& E) {
 std::string TUnZipper::SplitPartName(int32_t N) {
     // Parts are only opened while the archive is read or extracted, where the
     // last part has a type of its own.
-    TSplitPartType type = N == FDiskCount ? spLast : (N == 1 ? spFirst : spMiddle);
-    std::string name = FBaseName;
+    TSplitPartType type = N == FArchive.DiskCount ? spLast : (N == 1 ? spFirst : spMiddle);
+    std::string name = FArchive.BaseName;
     if (OnFileNameForSplitPart) {
         OnFileNameForSplitPart(this, name, N, type);
         return name;
     }
-    return DefaultSplitPartName(FBaseName, BlockMode, N, type);
+    return DefaultSplitPartName(FArchive.BaseName, BlockMode, N, type);
 }
 
 std::string DefaultSplitPartName(const std::string& BaseName, TBlockMode Mode, int32_t N,

@@ -25,42 +25,41 @@ bool StartsFirst(const TMemberSpan& a, const TMemberSpan& b) {
     return a.Disk != b.Disk ? a.Disk < b.Disk : a.From < b.From;
 }
 
-// Adds each span's local name and extra length (LocalNames of its offset),
-// reading the headers in one pass in offset order.
-template <class Lengths> void AddLocalNames(std::vector<TMemberSpan>& Spans, Lengths LocalNames) {
+// Adds each span's local name and extra length (from LocalHeaderOf its
+// offset), reading the headers in one pass in offset order.
+template <class Headers>
+void AddLocalNames(std::vector<TMemberSpan>& Spans, Headers LocalHeaderOf) {
     std::vector<size_t> order(Spans.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = k;
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return Spans[a].From < Spans[b].From; });
-    for (size_t k : order)
-        Spans[k].To = ClampedSum(Spans[k].To, LocalNames(Spans[k].From));
+    for (size_t k : order) {
+        const TLocalHeader h = LocalHeaderOf(Spans[k].From);
+        Spans[k].To = ClampedSum(Spans[k].To, h.Length() - ZipFormat::LocalHeaderSize);
+    }
 }
 
 } // namespace
 
-int64_t TUnZipper::LocalNamesLength(int64_t Offset) {
-    uint8_t lengths[4] = {0, 0, 0, 0};
+TLocalHeader TUnZipper::LocalHeaderOf(int64_t Offset) {
     if (Offset < 0)
-        return 0;
+        return ParseLocalHeader(Offset, nullptr, 0);
     // Headers are visited in offset order: a short way forward is read over,
     // which keeps the buffered bytes that usually hold the next header.
-    const int64_t at = ClampedSum(Offset, ZipFormat::Local::NameLength);
-    const int64_t gap = at - FArchiveStream->Position();
-    if (gap >= 0 && gap <= BufferSize)
+    const int64_t gap = Offset - FArchive.Stream->Position();
+    if (gap >= 0 && gap <= BufferSize) {
         SkipArchiveBytes(gap);
-    else
-        FArchiveStream->Seek(at, soBeginning);
-    if (FArchiveStream->Read(lengths, 4) != 4)
-        return 0;
-    return int64_t(ZipFormat::Get16(lengths)) + ZipFormat::Get16(lengths + 2);
+        return ReadLocalHeaderHere(*FArchive.Stream, Offset);
+    }
+    return ReadLocalHeaderAt(*FArchive.Stream, Offset);
 }
 
 // The size of a split part as extraction reads it (to its end), or -1 when
 // it cannot be known ahead without asking for a disk (removable media), lies
 // beyond the last part, or cannot be opened: a span does not reach past it.
 int64_t TUnZipper::SplitPartSize(uint32_t Disk) {
-    if (FPartMode != pmSplitFiles || int64_t(Disk) + 1 > FDiskCount)
+    if (FPartMode != pmSplitFiles || int64_t(Disk) + 1 > FArchive.DiskCount)
         return -1;
     const int32_t n = int32_t(Disk) + 1;
     std::string& name = FRun.PartNames[n];
@@ -78,10 +77,10 @@ int64_t TUnZipper::SplitPartSize(uint32_t Disk) {
 // the start of the next (as extraction reads it), so split parts are taken
 // as one stream, their sizes asked of the system as the reach passes them.
 void TUnZipper::RefuseOverlappingMembers() {
-    const bool singleFile = FEndCentral.DiskNumber() == 0;
+    const bool singleFile = FArchive.EndCentral.DiskNumber() == 0;
     std::vector<TMemberSpan> spans;
     for (int32_t i = 0; i < Count(); ++i) {
-        const TZipHeaderInfo& e = *FSortedView->Entry(i);
+        const TZipHeaderInfo& e = *FArchive.SortedView->Entry(i);
         if (!e.Chosen || e.FileName().empty())
             continue;
         const int64_t from = e.RelativeOffset64();
@@ -92,7 +91,7 @@ void TUnZipper::RefuseOverlappingMembers() {
     if (spans.empty())
         return;
     if (singleFile)
-        AddLocalNames(spans, [this](int64_t Offset) { return LocalNamesLength(Offset); });
+        AddLocalNames(spans, [this](int64_t Offset) { return LocalHeaderOf(Offset); });
     std::sort(spans.begin(), spans.end(), StartsFirst);
     // The span reaching furthest so far: it ends reachEnd bytes after the
     // start of part reachDisk (further than that part's size while it runs on).
@@ -115,8 +114,8 @@ void TUnZipper::RefuseOverlappingMembers() {
             reachEnd = 0;
         }
         if (s.From < reachEnd) {
-            const TZipHeaderInfo& a = *FSortedView->Entry(s.Index);
-            const TZipHeaderInfo& b = *FSortedView->Entry(spans[reach].Index);
+            const TZipHeaderInfo& a = *FArchive.SortedView->Entry(s.Index);
+            const TZipHeaderInfo& b = *FArchive.SortedView->Entry(spans[reach].Index);
             throw EOverlappingMembers(
                 Format(ZipText::OverlappingMembers,
                        {a.Directory() + a.FileName(), b.Directory() + b.FileName()}));

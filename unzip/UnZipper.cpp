@@ -6,9 +6,7 @@
 #include "base/Strings.h"
 #include "unzip/ZipFormat.h"
 
-TUnZipper::TUnZipper(TComponent* AOwner) : TComponent(AOwner) {
-    FWorkEntry.OEMConvertMode = OEMConvert;
-}
+TUnZipper::TUnZipper(TComponent* AOwner) : TComponent(AOwner), FRun(*this) {}
 
 TUnZipper::~TUnZipper() {
     try {
@@ -22,7 +20,6 @@ void TUnZipper::Loaded() {
     TComponent::Loaded();
     FThisVersion = ComponentVersion;
     FThisBuild = ComponentBuild;
-    FWorkEntry.OEMConvertMode = OEMConvert;
 }
 
 void TUnZipper::Assign(const TPersistent* Source) {
@@ -105,7 +102,7 @@ void TUnZipper::ComputeBaseName() {
         }
     }
     long n = long(p) + long(q) - 3;
-    FBaseName = z.substr(0, size_t(n < 0 ? 0 : n));
+    FArchive.BaseName = z.substr(0, size_t(n < 0 ? 0 : n));
 }
 
 void TUnZipper::SetDestDir(const std::string& Value) {
@@ -127,17 +124,15 @@ void TUnZipper::SetRootDir(const std::string& Value) {
 }
 
 int32_t TUnZipper::Count() const {
-    return FCatalogue ? FCatalogue->Count() : 0;
+    return FArchive.Count();
 }
 
 void TUnZipper::CheckIndex(int32_t Index) const {
-    if (Index < 0 || Index >= Count())
-        throw EListError(Format("Index %d is out of range", {Index}));
+    FArchive.CheckIndex(Index);
 }
 
 const TZipHeaderInfo& TUnZipper::Entry(int32_t Index) const {
-    CheckIndex(Index);
-    return *FSortedView->Entry(Index);
+    return FArchive.At(Index);
 }
 
 std::string TUnZipper::EntryFileName(int32_t Index) const {
@@ -146,10 +141,10 @@ std::string TUnZipper::EntryFileName(int32_t Index) const {
 
 std::string TUnZipper::EntryComment(int32_t Index) {
     CheckIndex(Index);
-    TZipHeaderInfo& entry = *FSortedView->Entry(Index);
+    TZipHeaderInfo& entry = *FArchive.SortedView->Entry(Index);
     if (entry.HasComment() && !entry.HasLoadedComment()) {
         OpenArchiveFile();
-        LoadEntryComment(entry, FArchiveStream.get());
+        LoadEntryComment(entry, FArchive.Stream.get());
         if (FPartMode == pmSingle)
             ReleaseArchiveFile();
     }
@@ -158,9 +153,9 @@ std::string TUnZipper::EntryComment(int32_t Index) {
 
 void TUnZipper::SetEntryComment(int32_t Index, const std::string& Value) {
     CheckIndex(Index);
-    TZipHeaderInfo& entry = *FSortedView->Entry(Index);
+    TZipHeaderInfo& entry = *FArchive.SortedView->Entry(Index);
     if (entry.FileComment() != Value)
-        FEndCentral.CommentChanged = true;
+        FArchive.EndCentral.CommentChanged = true;
     entry.SetFileComment(Value);
 }
 
@@ -183,25 +178,26 @@ void TUnZipper::LoadEntryComment(TZipHeaderInfo& Entry, TStream* Stream) {
 }
 
 std::string TUnZipper::ArchiveComment() {
-    if (FEndCentral.CommentLength != 0 && !FEndCentral.HasLoadedComment()) {
+    if (FArchive.EndCentral.CommentLength != 0 && !FArchive.EndCentral.HasLoadedComment()) {
         OpenArchiveFile();
-        LoadArchiveComment(FArchiveStream.get());
+        LoadArchiveComment(FArchive.Stream.get());
         if (FPartMode == pmSingle)
             ReleaseArchiveFile();
     }
-    return FEndCentral.Comment();
+    return FArchive.EndCentral.Comment();
 }
 
 void TUnZipper::SetArchiveComment(const std::string& Value) {
-    if (FEndCentral.Comment() != Value)
-        FEndCentral.CommentChanged = true;
-    FEndCentral.SetComment(Value);
+    if (FArchive.EndCentral.Comment() != Value)
+        FArchive.EndCentral.CommentChanged = true;
+    FArchive.EndCentral.SetComment(Value);
 }
 
 void TUnZipper::LoadArchiveComment(TStream* Stream) {
     int64_t saved = Stream->Position();
-    Stream->Seek(FEndCentral.CommentPosition, soBeginning);
-    FEndCentral.SetLoadedComment(ReadStoredComment(Stream, FEndCentral.CommentLength));
+    Stream->Seek(FArchive.EndCentral.CommentPosition, soBeginning);
+    FArchive.EndCentral.SetLoadedComment(
+        ReadStoredComment(Stream, FArchive.EndCentral.CommentLength));
     Stream->Seek(saved, soBeginning);
 }
 
@@ -211,9 +207,9 @@ int32_t TUnZipper::HandleMessage(int32_t MessageID, const std::string& Msg1,
         // A handler that leaves Return alone answers as a dismissed box would:
         // OK for a notice, Cancel for OK/Cancel, No for Yes/No.
         int32_t result = Os::idOk;
-        if ((Flags & 0x0F) == Os::mbOkCancel)
+        if ((Flags & Os::mbTypeMask) == Os::mbOkCancel)
             result = Os::idCancel;
-        else if ((Flags & 0x0F) == Os::mbYesNo)
+        else if ((Flags & Os::mbTypeMask) == Os::mbYesNo)
             result = Os::idNo;
         OnHandleMessage(this, MessageID, Msg1, Msg2, Flags, result);
         return result;
@@ -222,27 +218,27 @@ int32_t TUnZipper::HandleMessage(int32_t MessageID, const std::string& Msg1,
 }
 
 void TUnZipper::FreeCatalogue() {
-    FSeparateView.reset();
-    FSortedView = nullptr;
-    FCatalogue.reset();
+    FArchive.FreeCatalogue();
 }
 
 // What was read from an archive: its file, catalogue, end record, the
 // rebuild mark and its date. A new name is read afresh.
 void TUnZipper::ForgetArchive() {
-    CloseArchiveFile();
-    FreeCatalogue();
-    FEndCentral.Reset();
-    FRebuilt = false;
-    FArchiveDate = 0;
+    FArchive.Forget();
+}
+
+// Another window is another archive: what was read of the old one goes.
+void TUnZipper::SetArchiveWindow(TArchiveWindow Window) {
+    ForgetArchive();
+    FArchive.Window = Window;
 }
 
 void TUnZipper::CloseArchive() {
     ForgetArchive();
-    FDiskCount = 1;
+    FArchive.DiskCount = 1;
     FPartMode = pmSingle;
     FZipName.clear();
-    FBaseName.clear();
+    FArchive.BaseName.clear();
 }
 
 TZipHeaderInfo* TUnZipper::NewEntry() const {

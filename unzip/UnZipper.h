@@ -10,9 +10,14 @@
 
 #include "base/Classes.h"
 #include "base/Os.h"
+#include "unzip/Archive.h"
 #include "unzip/BufferStream.h"
+#include "unzip/ByteSource.h"
 #include "unzip/EndCentral.h"
+#include "unzip/ExtractionRun.h"
+#include "unzip/LocalHeader.h"
 #include "unzip/MemberDecoder.h"
+#include "unzip/MemberSink.h"
 #include "unzip/SortedZip.h"
 #include "unzip/ZipExceptions.h"
 #include "unzip/ZipFormat.h"
@@ -64,7 +69,7 @@ using THandleMessageEvent =
     std::function<void(TUnZipper* Sender, int32_t MessageID, const std::string& Msg1,
                        const std::string& Msg2, uint32_t Flags, int32_t& Return)>;
 
-class TUnZipper : public TComponent {
+class TUnZipper : public TComponent, private TRunHost {
 public:
     // The buffer of the archive and output streams: one chunk of the decoder,
     // so that each chunk reaches the file in one write (its progress event
@@ -152,6 +157,17 @@ public:
     // A caller that knows the password gives it before the run.
     void SetPassword(const std::string& Value) { FPassword = Value; }
 
+    // --- for tools: where the bytes come from and where they go ---------------
+    // The archive lies in ZipName's file from Window.Offset on (a book
+    // executable's payload) and is read there; its offsets count from that
+    // byte. Kept until ZipName changes or the archive is closed.
+    void SetArchiveWindow(TArchiveWindow Window);
+    const TArchiveWindow& ArchiveWindow() const { return FArchive.Window; }
+    // File members are decoded into Sink (not owned; null: files, as always):
+    // no destination folder, file or overwrite question; the events name the
+    // stored path. Folder entries count without anything being made.
+    void SetMemberSink(TMemberSink* Sink) { FSink = Sink; }
+
     virtual bool VerifyDiskLabel() const { return FVerifyDiskLabel; }
     virtual void SetVerifyDiskLabel(bool) { FVerifyDiskLabel = true; } // nothing turns it off
     virtual TPartMode PartMode() const { return FPartMode; }
@@ -160,12 +176,12 @@ public:
     // --- read access for tools and tests ----------------------------------------
     // The entry at Index of the sorted view (same index check as EntryFileName).
     const TZipHeaderInfo& Entry(int32_t Index) const;
-    const TEndCentral& EndCentralRecord() const { return FEndCentral; }
-    bool Rebuilt() const { return FRebuilt; }
-    int32_t DiskCount() const { return FDiskCount; }
-    int32_t CurrentDisk() const { return FCurrentDisk; }
-    const std::string& BaseName() const { return FBaseName; }
-    bool IsArchiveOpen() const { return FArchiveStream != nullptr; }
+    const TEndCentral& EndCentralRecord() const { return FArchive.EndCentral; }
+    bool Rebuilt() const { return FArchive.Rebuilt; }
+    int32_t DiskCount() const { return FArchive.DiskCount; }
+    int32_t CurrentDisk() const { return FArchive.CurrentDisk; }
+    const std::string& BaseName() const { return FArchive.BaseName; }
+    bool IsArchiveOpen() const { return FArchive.Stream != nullptr; }
 
 protected:
     // Opening an archive.
@@ -190,15 +206,14 @@ protected:
     // The extraction run and one member.
     void RunExtraction();
     void SelectMembers();
-    void RefuseOverlappingMembers();          // raises EOverlappingMembers
-    int64_t LocalNamesLength(int64_t Offset); // name and extra field of a local header
-    int64_t SplitPartSize(uint32_t Disk);     // -1: unknown ahead of the run
+    void RefuseOverlappingMembers();            // raises EOverlappingMembers
+    TLocalHeader LocalHeaderOf(int64_t Offset); // read in offset order
+    int64_t SplitPartSize(uint32_t Disk);       // -1: unknown ahead of the run
     void ExtractMember(int32_t Index);
     void ExtractFolderEntry(const std::string& Folder, int32_t Index);
     // false: no destination ('..', a device name, a NUL byte)
     bool DestinationFolder(std::string& Folder) const;
     void StripRelativePath(std::string& Folder) const;
-    static void MakeFolders(const std::string& Path);
     bool PreparePlace(const std::string& FName, bool Create);
     // The attributes of what stands at FName (-1: nothing), as PreparePlace
     // found them when no handler has run since; else asked of the system.
@@ -212,7 +227,9 @@ protected:
                       std::unique_ptr<TLFNFileStream>& Out);
     static bool TakePlace(const std::string& Target, const std::string& FName, int32_t Existing);
     static void Discard(const std::string& FName);
-    bool DecodeMember(const std::string& FName, std::unique_ptr<TLFNFileStream>& Out);
+    bool DecodeMember(std::unique_ptr<TLFNFileStream>& Out);
+    void SinkMember(int32_t Index);
+    void SeekToData();
     bool MemberPassed(bool Decoded);
     void JudgeMember(const std::string& FName, int32_t Index, bool Passed);
     static bool HasUnixMode(const TZipHeaderInfo& E);
@@ -220,14 +237,15 @@ protected:
     void SkipArchiveBytes(int64_t Count);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out);
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length);
-    // The member decoder of a run, over the archive and the output file.
-    void StartDecoder();
-    void EndDecoder();
+    // The run's host (TRunHost): the archive, decryption, events, messages.
+    int32_t ReadArchive(uint8_t* Buffer, int32_t Count) override;
+    bool DecryptByHandler(uint8_t* Buffer, int32_t Count) override;
+    void MemberProgress(int32_t FilePercent, int32_t TotalPercent) override;
+    void Idle() override;
+    void Notice(int32_t MessageID, const std::string& Text, const std::string& Caption) override;
 
 private:
-    struct ReadingMark;
     struct DirectoryRead;
-    struct DecoderPort; // the archive, the output file and the events as the decoder sees them
     void FreeCatalogue();
     void ForgetArchive();
     void CheckIndex(int32_t Index) const;
@@ -254,43 +272,11 @@ private:
     TStringList FRelativePathList;
     TStringList FFilesList;
 
-    std::unique_ptr<TSortedZip> FCatalogue; // owns the entries, ByNone order
-    TSortedZip* FSortedView = nullptr;      // FCatalogue itself, or FSeparateView
-    std::unique_ptr<TSortedZip> FSeparateView;
-    TEndCentral FEndCentral;
-    std::unique_ptr<TLFNFileStream> FArchiveStream;
-    uint32_t FArchiveDate = 0; // local DOS date/time of the archive when its directory was read
-    int32_t FCurrentDisk = 0;
-    int32_t FDiskCount = 1;
+    TArchive FArchive;            // the archive open or read last
+    TMemberSink* FSink = nullptr; // the tool's sink for members, or none: files
     TPartMode FPartMode = pmSingle;
     bool FVerifyDiskLabel = true;
-    std::string FBaseName;
-    bool FRebuilt = false;
-    bool FReading = false;
-    TZipHeaderInfo FWorkEntry;
     std::string FPassword;
 
-    // The run, from the start of UnZip's extraction to its end.
-    struct RunState {
-        int32_t ChosenCount = 0;
-        int64_t TotalUncompressed = 0;
-        int64_t TotalWritten = 0;
-        int32_t WrittenCount = 0;
-        bool Repeat = false;
-        bool Retry = false;
-        std::set<Os::FileId> CreatedFolders; // below the destination, by this run
-        uint32_t TempNames = 0;              // names given to files that replace others
-        std::string PlaceName;               // what PreparePlace found there; empty: nothing known
-        int32_t PlaceAttr = -1;
-        std::string Granted; // the member's file the overwrite policy let go, for a repeat
-        // Split parts the overlap check named, each taken by the run's first
-        // opening of that part, so that a part is named once as before.
-        std::map<int32_t, std::string> PartNames;
-    };
-    RunState FRun;
-    std::unique_ptr<MemberPort> FDecoderPort;
-    std::unique_ptr<TMemberDecoder> FDecoder;      // owns the run's buffers
-    TLFNFileStream* FOutput = nullptr;             // the member's file while it is decoded
-    std::unique_ptr<TZipHeaderInfo> FCurrentEntry; // the member being extracted
-    uint8_t FLocalHeader[ZipFormat::LocalHeaderSize] = {};
+    TExtractionRun FRun; // the run, from the start of UnZip's extraction to its end
 };

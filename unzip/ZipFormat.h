@@ -60,10 +60,28 @@ constexpr int Tag = 0, DataSize = 2, UncompressedSize = 4, CompressedSize = 12, 
               DiskNumberStart = 28;
 }
 constexpr uint16_t Zip64ExtraTag = 1;
+// A Zip64 end record's size field counts what follows its first 12 bytes.
+constexpr uint64_t Zip64EndRemainingSize = Zip64EndReadSize - 12;
+// The version that brought Zip64 (4.5), as made-by and needed versions.
+constexpr uint16_t Zip64Version = 45;
+// A data descriptor as the scan steps over it: signature, CRC, two sizes.
+constexpr int DataDescriptorSize = 16;
+
+// Compression methods.
+namespace Method {
+constexpr uint16_t Stored = 0, Shrunk = 1, Reduced1 = 2, Reduced4 = 5, Imploded = 6, Deflated = 8,
+                   Deflate64 = 9, Bzip2 = 12, Lzma = 14, Zstandard = 93, Xz = 95, Ppmd = 98,
+                   Aes = 99;
+}
+// Host systems, the high byte of the version made by.
+namespace Host {
+constexpr uint8_t MsDos = 0, Unix = 3;
+}
 
 // General purpose flag bits.
 constexpr uint16_t FlagEncrypted = 0x0001;
 constexpr uint16_t FlagDataDescriptor = 0x0008;
+constexpr uint16_t FlagStrongEncryption = 0x0040;
 constexpr uint16_t FlagUtf8Name = 0x0800;
 
 // Little-endian loads and stores at a byte pointer.

@@ -76,7 +76,7 @@ public:
     const uint8_t* Zip64Info() const { return FZip64Info ? FZip64Info->data() : nullptr; }
 
     // Fields, in the record's terms.
-    uint16_t VersionMadeBy = 45;
+    uint16_t VersionMadeBy = ZipFormat::Zip64Version;
     uint16_t VersionNeeded = 20;
     uint16_t GeneralPurposeFlag = 0;
     uint16_t CompressionMethod = 8;

@@ -102,13 +102,18 @@ bool NamesADevice(std::string Component) {
         Component.pop_back();
     for (char& c : Component)
         c = char(std::toupper(static_cast<unsigned char>(c)));
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static const char* const kDevices[] = {"CON",    "PRN",     "AUX",   "NUL",
+                                           "CONIN$", "CONOUT$", "CLOCK$"};
     for (const char* d : kDevices)
         if (Component == d)
             return true;
-    return Component.size() == 4 &&
-           (Component.rfind("COM", 0) == 0 || Component.rfind("LPT", 0) == 0) &&
-           Component[3] >= '1' && Component[3] <= '9';
+    if (Component.rfind("COM", 0) != 0 && Component.rfind("LPT", 0) != 0)
+        return false;
+    // A digit 0-9, or a superscript 1, 2, 3 of code page 1252 (one byte) or in UTF-8.
+    const std::string digit = Component.substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xB9" ||
+           digit == "\xB2" || digit == "\xB3" || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
 }
 
 bool HasDeviceComponent(const std::string& Path, size_t From) {

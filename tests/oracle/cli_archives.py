@@ -111,15 +111,20 @@ def aes(work):
     return out
 
 
-HOSTILE_NAMES = ["esc\x1b]0;owned\x07\x1b[2J.txt", "two\nlines.txt", "ok.txt"]
+HOSTILE_NAMES = ["esc\x1b]0;owned\x07\x1b[2J.txt", "two\nlines.txt", "ok.txt",
+                 "c1\u009b2J.txt", "bidi\u202etxt.exe", "isolate\u2066.txt", "caf\u00e9 \u20ac.txt"]
+# A C1 control as a raw byte (0x9B: CSI to an 8-bit terminal) and a right-to-left override.
+HOSTILE_COMMENT = b"note \x9b2J and \xe2\x80\xae end"
 
 
 def hostile_names(work):
-    """Names with terminal escapes and a line break."""
+    """Names with terminal escapes, C1 and bidirectional controls (in UTF-8)
+    and a line break; a comment with a raw C1 byte."""
     out = work / "names.zip"
     with zipfile.ZipFile(out, "w") as z:
         for n in HOSTILE_NAMES:
             z.writestr(n, b"x")
+        z.comment = HOSTILE_COMMENT
     return out
 
 

@@ -25,6 +25,7 @@ from cli_system import stop_while_writing, tmpfs  # noqa: E402
 from password_prompt import Hung, PtyRun  # noqa: E402
 from suite import run_suite  # noqa: E402
 
+ORIGINAL = b"the file a member replaces\n"
 CLASS_NAME = re.compile(rb"\bE[A-Z][A-Za-z]+:")
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")  # Wine's console draws text with these
 
@@ -106,11 +107,21 @@ def disk_full(c, t, work, a):
         if refused:
             return refused
         p = qb(t, "-d", t.path(mount), t.path(a["rnd"]))
-        human_error(c, p, "rnd.zip", "cannot write rnd.bin: ", "rnd.bin was left incomplete")
+        human_error(c, p, "rnd.zip", "cannot write rnd.bin: ",
+                    "rnd.bin was left incomplete (cut to what was written)")
         if t.name == "native":
             c.expect(b"No space left on device" in p.stderr, repr(p.stderr[-300:]))
         left = mount / "rnd.bin"
         c.expect(left.stat().st_size <= 1 << 20, f"{left.stat().st_size} bytes: not cut")
+        # Replacing a file: the new one is written beside it, so the old stays whole.
+        left.write_bytes(ORIGINAL)
+        # (Windows has freed the space again when the reason is looked for.)
+        p = qb(t, "-o", "-d", t.path(mount), t.path(a["rnd"]))
+        human_error(c, p, "rnd.zip", "cannot write rnd.bin",
+                    "rnd.bin was kept as it was (nothing was replaced)")
+        c.expect(b"incomplete" not in p.stderr, f"said to be cut: {p.stderr[-300:]!r}")
+        c.equal(sorted(os.listdir(mount)), ["rnd.bin"], "in the folder")
+        c.equal(left.read_bytes(), ORIGINAL, "the file it was to replace")
         c.expect(unzip("-o", a["rnd"], "-d", mount).returncode != 0, "unzip reported success")
     return None
 
@@ -132,14 +143,29 @@ def read_only_folder(c, t, work, a):
     return None
 
 
-def interrupted(how):
+def interrupted(how, replacing=False):
+    """Stopped while the 1 GiB member is written: a new file is cut to what
+    was written and named as cut; a file it was to replace (written beside
+    it, in ~qb1.tmp) stays as it was, and the line says so."""
     def case(c, t, work, a):
         out = work / "out"
         out.mkdir()
-        code, said = stop_while_writing(t.command("-d", t.path(out), t.path(a["big"])),
-                                        out / arc.BIG_NAME, how, hold=t.name == "native")
+        if replacing:
+            (out / arc.BIG_NAME).write_bytes(ORIGINAL)
+        growing = out / ("~qb1.tmp" if replacing else arc.BIG_NAME)
+        options = ["-o"] if replacing else []
+        code, said = stop_while_writing(t.command(*options, "-d", t.path(out), t.path(a["big"])),
+                                        growing, how, hold=t.name == "native")
         said = ESCAPES.sub(b"", said)
         c.equal(code, 130, "exit code")
+        if replacing:
+            # (Wine's console draws the spaces as cursor moves.)
+            c.expect(b"kept" in said and b"nothing" in said and arc.BIG_NAME.encode() in said,
+                     f"no line says the file was kept: {said[-300:]!r}")
+            c.expect(b"incomplete" not in said, f"said to be cut: {said[-300:]!r}")
+            c.equal(sorted(os.listdir(out)), [arc.BIG_NAME], "in the folder")
+            c.equal((out / arc.BIG_NAME).read_bytes(), ORIGINAL, "the file it was to replace")
+            return
         c.expect(b"left" in said and b"incomplete" in said and arc.BIG_NAME.encode() in said,
                  f"no line names the incomplete file: {said[-300:]!r}")
         left = out / arc.BIG_NAME
@@ -279,15 +305,67 @@ def unsupported_method(c, t, work, a):
     c.equal(files(work / "out"), {}, "written")
 
 
+# What must not reach a terminal raw: ESC, BEL, C1 (raw and in UTF-8), the
+# bidirectional controls in UTF-8.
+RAW_CONTROLS = (b"\x1b", b"\x07", b"\x9b", b"\xc2\x9b", b"\xe2\x80\xae", b"\xe2\x81\xa6")
+
+
+def raw_controls(shown):
+    return [r for r in RAW_CONTROLS if r in shown]
+
+
 def escaped_names(c, t, work, a):
     for args in (["-l"], ["-v"], ["-d", t.path(work / "out")]):
         p = qb(t, *args, t.path(a["names"]))
         shown = p.stdout + p.stderr
-        c.expect(b"\x1b" not in shown and b"\x07" not in shown, f"{args}: raw escape in {shown!r}")
+        c.equal(raw_controls(shown), [], f"{args}: raw controls in {shown!r}")
         c.expect(b"two\nlines" not in shown, f"{args}: raw line break in {shown!r}")
         c.expect(b"esc%1B]0;owned%07%1B[2J.txt" in shown, f"{args}: not escaped: {shown!r}")
+        if t.name == "native":  # under Wine the names reach the code page 1252 without them
+            for name in (b"c1%C2%9B2J.txt", b"bidi%E2%80%AEtxt.exe", b"isolate%E2%81%A6.txt",
+                         "caf\u00e9 \u20ac.txt".encode()):
+                c.expect(name in shown, f"{args}: {name!r} not in {shown!r}")
+    comment = qb(t, "-l", t.path(a["names"])).stdout
+    c.expect(b"note %9B2J and %E2%80%AE end" in comment, f"comment: {comment!r}")
     tsv = qb(t, "-l", "--tsv", t.path(a["names"])).stdout  # the machine form, as before
     c.expect(b"\ttwo%0Alines.txt\t" in tsv, repr(tsv))
+    # The error line on standard error is a person's in every mode.
+    missing = t.path(work / "gone\x1b[2J\u202e.zip")
+    for args in ([], ["--trace"], ["-l", "--tsv"]):
+        p = qb(t, *args, "-d", t.path(work / "out"), missing)
+        c.equal(p.returncode, 2, f"{args}: exit code")
+        c.equal(raw_controls(p.stderr), [], f"{args}: raw controls in {p.stderr!r}")
+        c.expect(b"gone%1B[2J" in p.stderr, f"{args}: {p.stderr!r}")
+
+
+def qbpublish(t, *args):
+    program = t.program.with_name(t.program.name.replace("qbunzip", "qbpublish"))
+    return run([*t.prefix, str(program), *map(str, args)])
+
+
+def publisher_escapes(c, t, work, a):
+    """qbpublish's --list, its --from warnings and its batch lines, on an old
+    book whose names carry escapes, and a missing input whose name does."""
+    with zipfile.ZipFile(work / "payload.zip", "w") as z:
+        z.writestr("main.swf", b"FWS\x0a")
+        z.writestr("x\x1b[2Jnostop", b"x")
+        z.writestr("\u202eevil.swf", b"x")
+    old = work / "old.exe"
+    old.write_bytes(program_image(4096) + (work / "payload.zip").read_bytes() + b"%010d" % 4096)
+    player = work / "player.exe"
+    player.write_bytes(program_image(8192))
+    runs = {
+        "--list": qbpublish(t, "--list", t.path(old)),
+        "--from": qbpublish(t, "--from", t.path(old), t.path(player), t.path(work / "new.exe")),
+    }
+    (work / "out").mkdir()
+    runs["batch"] = qbpublish(t, "--from", t.path(old), t.path(work / "gone\x1b[2J.exe"),
+                              "--out-dir", t.path(work / "out"), t.path(player))
+    for what, p in runs.items():
+        shown = p.stdout + p.stderr
+        c.equal(raw_controls(shown), [], f"{what}: raw controls in {shown!r}")
+        c.expect(b"x%1B[2Jnostop" in shown or b"gone%1B[2J.exe" in shown, f"{what}: {shown!r}")
+    c.expect(b"gone%1B[2J.exe: refused" in runs["batch"].stdout, repr(runs["batch"].stdout))
 
 
 def digits_at_end(c, t, work, a):
@@ -302,11 +380,41 @@ def digits_at_end(c, t, work, a):
             {"first.txt": b"the first member\n", "second.txt": b"the second member\n"}, "extracted")
 
 
+# A call that creates, removes or renames: (folder handle or AT_FDCWD or "", path).
+CREATES = re.compile(r'^\d+ +(?:openat\((\w+), "([^"]*)".*O_CREAT|(?:mkdir|creat|unlink|rename)\(()"([^"]*)"|'
+                     r'(?:mkdirat|unlinkat|renameat2?)\((\w+), "([^"]*)")')
+
+
+def book_in_place(c, t, work, a):
+    """A book executable is read where its payload lies: listing, testing,
+    printing and extracting it create no file but the extracted ones (the
+    system calls that create, remove or rename, traced)."""
+    book = work / "book.exe"
+    book.write_bytes(program_image(4000) + a["good"].read_bytes() + b"%010d" % 4000)
+    for args in (["-l"], ["-t"], ["-p"], ["-d", str(work / "out")]):
+        log = work / "trace.log"
+        p = run(["strace", "-f", "-qq", "-o", str(log), "-e",
+                 "trace=open,openat,creat,mkdir,mkdirat,unlink,unlinkat,rename,renameat,renameat2",
+                 *t.command(*args, str(book))], stdin=None)
+        c.equal(p.returncode, 0, f"{args}: exit code ({p.stderr[-300:]!r})")
+        made = [[g for g in m.groups() if g is not None]
+                for m in map(CREATES.match, log.read_text().splitlines()) if m]
+        # Extraction walks the destination's folders by handle: names relative
+        # to a folder handle lie below it.
+        outside = [path for at, path in made
+                   if not (args[0] == "-d" and ((path + "/").startswith(str(work / "out") + "/")
+                                                or (at.isdigit() and not path.startswith("/"))))]
+        c.equal(outside, [], f"{args}: files made outside the destination")
+    c.equal(unzip("-d", work / "ref", a["good"]).returncode, 0, "unzip on the plain archive")
+    c.equal({n: (work / "out" / n).read_bytes() for n in files(work / "out")},
+            {n: (work / "ref" / n).read_bytes() for n in files(work / "ref")}, "extracted")
+
+
 def book_into_closed_pipe(c, t, work, a):
     """A book's listing into a pipe whose reader has gone ("| head"): the
-    program ends by SIGPIPE as before, and its copy of the payload goes too.
-    The listing is longer than the output buffer, so the signal comes while
-    the copy is there."""
+    program ends by SIGPIPE as before and leaves nothing in the temporary
+    folder (the payload is read in place). The listing is longer than the
+    output buffer, so the signal comes in the middle of the run."""
     many = work / "many.zip"
     with zipfile.ZipFile(many, "w") as z:
         for i in range(400):
@@ -334,6 +442,7 @@ CASES = {
     "disk-full": disk_full,
     "read-only-folder": read_only_folder,
     "ctrl-c-in-1gib-member": interrupted("ctrl-c"),
+    "ctrl-c-replacing-with-1gib-member": interrupted("ctrl-c", replacing=True),
     "test": test_archive,
     "to-standard-output": to_stdout,
     "exclude-and-combined-flags": exclude_and_flags,
@@ -341,10 +450,12 @@ CASES = {
     "unsupported-method": unsupported_method,
     "escaped-names": escaped_names,
     "zip-ending-in-digits": digits_at_end,
+    "publisher-escapes": publisher_escapes,
 }
 # A pseudo-terminal reaches a Windows program under Wine only through Wine's
 # console, which draws text with escapes; the password prompt is checked natively.
 NATIVE_ONLY = {"sigterm-in-1gib-member": interrupted("sigterm"), "wrong-passwords": wrong_passwords,
+               "book-read-in-place": book_in_place,
                "book-listing-into-closed-pipe": book_into_closed_pipe}
 
 

@@ -113,11 +113,12 @@ def temp_folder(target, work):
 
 def interrupt_problems(target, archive, work):
     """Ctrl-C typed at the password prompt of a book executable: qbunzip ends
-    there, and its temporary folder holds no copy of the payload."""
+    there; the payload is read where it lies, so the temporary folder holds
+    nothing of the run, neither while it asks nor after."""
     temp, env = temp_folder(target, work)
     earlier = {p.name for p in temp.iterdir()}  # a killed run's leftovers are not this run's
     copies = lambda: sorted(p.name for p in temp.iterdir()
-                            if p.name.startswith("qbunzip-book") and p.name not in earlier)
+                            if p.name.startswith("qbunzip") and p.name not in earlier)
     book = book_executable(archive, work / "book.exe")
     term = PtyRun(target.command("-d", target.path(work / "out"), target.path(book)), env=env)
     try:
@@ -130,7 +131,7 @@ def interrupt_problems(target, archive, work):
         os.kill(term.pid, 9)  # our own child, by its id
         os.waitpid(term.pid, 0)
         raise
-    problems = [] if during else ["no copy of the payload while it was read"]
+    problems = [f"in the temporary folder while it asked: {during}"] if during else []
     if target.name != "wine" and code != 130:
         problems.append(f"exit code {code}, expected 130 (interrupted)")
     rest = term.transcript[after_prompt:]

@@ -32,7 +32,7 @@ def terminal_checks(results, targets, work, trees_):
             unzip_extract(archive, work / "ref", PASSWORD)
             c.extend(prompt_problems(native, archive, work / "out", trees.snapshot(work / "ref")))
     for t in targets:
-        with results.check(f"terminal/{t.name}/interrupt-removes-the-payload-copy") as c:
+        with results.check(f"terminal/{t.name}/interrupt-at-a-book-leaves-no-file") as c:
             if c.expect(t.available(), f"{t.program} is not built"):
                 where = work / f"interrupt-{t.name}"
                 where.mkdir()

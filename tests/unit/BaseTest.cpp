@@ -4,6 +4,7 @@
 #include "base/Classes.h"
 #include "base/DateTime.h"
 #include "base/Format.h"
+#include "base/ShownText.h"
 #include "base/Strings.h"
 
 TEST(Exception, InOutErrorMessagesFollowTheCodeTable) {
@@ -74,6 +75,38 @@ TEST(Strings, PathPieces) {
     EXPECT_EQ("a\\", IncludeTrailingBackslash("a\\"));
     EXPECT_EQ("a", ExcludeTrailingBackslash("a\\"));
     EXPECT_EQ("x y", Trim(std::string("\0 x y \t\0", 8)));
+}
+
+// The one rule both tools show outside text by: controls escaped byte by
+// byte, also C1 as a raw byte or in UTF-8 and the bidirectional controls;
+// other UTF-8 (whose continuation bytes lie in 0x80-0x9F too) as it is.
+TEST(ShownText, EscapesWhatCouldDriveATerminal) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"esc\x1b]0;t\x07", "esc%1B]0;t%07"},
+        {"del\x7f", "del%7F"},
+        {"two\nlines\t\r", "two%0Alines%09%0D"},
+        {"raw c1 \x9b"
+         "2J \x80",
+         "raw c1 %9B2J %80"},
+        {"utf-8 c1 \xc2\x9b"
+         "2J",
+         "utf-8 c1 %C2%9B2J"},
+        {"override \xe2\x80\xae txt", "override %E2%80%AE txt"},
+        {"embedding \xe2\x80\xaa isolate \xe2\x81\xa9", "embedding %E2%80%AA isolate %E2%81%A9"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x94 \xf0\x9f\x93\x96",
+         "caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x94 \xf0\x9f\x93\x96"},
+        {"\xe2\x80\xa9 \xe2\x81\xaa", "\xe2\x80\xa9 \xe2\x81\xaa"}, // next to the ranges
+        {"latin-1 caf\xe9", "latin-1 caf\xe9"},
+        {"overlong \xc0\x9b cut \xe2\x80", "overlong \xc0%9B cut \xe2%80"},
+        {"100% \\ ok", "100% \\ ok"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, ShownText(c.text)) << c.text;
+    EXPECT_EQ("a comment\n\tindented%1B[2J", ShownText("a comment\n\tindented\x1b[2J", true));
 }
 
 TEST(DateTime, DosDateTimeRoundTrip) {

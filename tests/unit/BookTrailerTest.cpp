@@ -1,26 +1,20 @@
 // The book executable's trailer as the player, qbpublish and qbunzip read
-// it, the test whether a file carries a book, the copy of its payload for the
-// reader, and the removal of that copy when the program is interrupted.
+// it, the test whether a file carries a book, and the reader on its payload
+// where it lies.
 #include "TestSupport.h"
+#include "ZipBuilder.h"
 
-#include "base/Interrupt.h"
 #include "base/Os.h"
 #include "base/Streams.h"
-#include "unzip/BookPayloadCopy.h"
 #include "unzip/BookTrailer.h"
+#include "unzip/UnZipper.h"
 
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,9 +154,9 @@ TEST(BookEnd, ASignedBooksTrailerIsReadJustBeforeThePaddingAndTheCertificateTabl
                 EXPECT_EQ(400, FindBookPayload(f));
                 EXPECT_EQ(int64_t(length), BookPayloadSize(f, 400));
             }
-            TBookPayloadCopy copy(dir.File("signed.exe"), dir.File("copy"));
-            ASSERT_TRUE(copy.Active());
-            EXPECT_EQ(book.substr(400, length), ReadFileBytes(copy.Path()));
+            const TArchiveWindow window = BookPayloadWindow(dir.File("signed.exe"));
+            EXPECT_EQ(400, window.Offset);
+            EXPECT_EQ(int64_t(length), window.Length);
         }
 }
 
@@ -214,105 +208,56 @@ TEST(BookEnd, ASecurityDirectoryNamingNoTableThatEndsTheFileIsNotTrusted) {
     }
 }
 
-TEST(BookPayloadCopy, HoldsThePayloadWithoutTheTrailerAndGoesWithTheObject) {
-    ScratchDir dir;
-    std::string payload = "PK\3\4" + std::string(100000, 'z');
-    WriteFileBytes(dir.File("book.exe"),
-                   FakePeImage(std::string(300, 'M')) + payload + "0000000300");
-    WriteFileBytes(dir.File("copy.zip"), "someone else's");
-    std::string path;
-    {
-        TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
-        ASSERT_TRUE(copy.Active());
-        path = copy.Path();
-        EXPECT_EQ(dir.File("copy.1.zip"), path) << "a name in use is left alone";
-        EXPECT_EQ(300, copy.Offset());
-        EXPECT_EQ(int64_t(payload.size()), copy.Size());
-        EXPECT_EQ(payload, ReadFileBytes(path));
+// A book executable of a small archive: the image, the payload, the trailer.
+struct SmallBook {
+    ZipBuilder builder;
+    std::string payload, bytes;
+    SmallBook() {
+        builder.AddStored("main.swf", "movie bytes");
+        builder.AddDeflated("content/book.xml", std::string(3000, 'x'));
+        payload = builder.Build();
+        bytes = FakePeImage(std::string(300, 'M')) + payload + "0000000300";
     }
-    EXPECT_FALSE(Os::FileExists(path));
-    EXPECT_EQ("someone else's", ReadFileBytes(dir.File("copy.zip")));
-}
+};
 
-TEST(BookPayloadCopy, AFailingCloseOfTheCopyFailsItAndRemovesIt) {
+TEST(BookPayloadWindow, LiesBetweenTheOffsetAndTheTrailer) {
     ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"),
-                   FakePeImage(std::string(300, 'M')) + "PK\3\4 data" + "0000000300");
-    Os::FileFaults faults;
-    faults.close = [](Os::FileHandle) { return uint32_t(Os::errDiskFull); };
-    InstalledFaults installed(faults);
-    EXPECT_THROW_MSG(TBookPayloadCopy(dir.File("book.exe"), dir.File("copy")), "EInOutError",
-                     "I/O error 112");
-    EXPECT_FALSE(Os::FileExists(dir.File("copy.zip")));
+    SmallBook book;
+    WriteFileBytes(dir.File("book.exe"), book.bytes);
+    WriteFileBytes(dir.File("plain.zip"), book.payload);
+    const TArchiveWindow window = BookPayloadWindow(dir.File("book.exe"));
+    EXPECT_EQ(300, window.Offset);
+    EXPECT_EQ(int64_t(book.payload.size()), window.Length);
+    for (const char* other : {"plain.zip", "missing.exe"}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(BookPayloadWindow(dir.File(other)).WholeFile());
+    }
 }
 
-TEST(BookPayloadCopy, AFileWithoutABookGivesNoCopy) {
-    ScratchDir dir;
-    WriteFileBytes(dir.File("plain.zip"), "PK\3\4 a plain archive, offsets adjusted");
-    TBookPayloadCopy copy(dir.File("plain.zip"), dir.File("copy"));
-    EXPECT_FALSE(copy.Active());
-    EXPECT_EQ("", copy.Path());
-    EXPECT_FALSE(Os::FileExists(dir.File("copy.zip")));
-}
-
-#ifndef _WIN32
-// In a shared temporary folder the copy of a book is nobody else's to read.
-TEST(BookPayloadCopy, IsReadableByItsOwnerOnly) {
-    ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"),
-                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
-    TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
-    ASSERT_TRUE(copy.Active());
-    struct stat st;
-    std::string native = copy.Path();
-    std::replace(native.begin(), native.end(), '\\', '/');
-    ASSERT_EQ(0, stat(native.c_str(), &st));
-    EXPECT_EQ(0600u, st.st_mode & 0777u);
-}
-
-// A link planted at the copy's name in a shared temporary folder is not
-// written through: the copy takes the next free name.
-TEST(BookPayloadCopy, ALinkAtTheNameIsNotFollowed) {
-    ScratchDir dir;
-    WriteFileBytes(dir.File("book.exe"),
-                   FakePeImage(std::string(300, 'M')) + "PK\3\4 payload" + "0000000300");
-    auto native = [](std::string p) {
-        for (char& c : p)
-            c = c == '\\' ? '/' : c;
-        return p;
-    };
-    ASSERT_EQ(0, symlink(native(dir.File("target")).c_str(), native(dir.File("copy.zip")).c_str()));
-    TBookPayloadCopy copy(dir.File("book.exe"), dir.File("copy"));
-    ASSERT_TRUE(copy.Active());
-    EXPECT_EQ(dir.File("copy.1.zip"), copy.Path());
-    EXPECT_EQ("PK\3\4 payload", ReadFileBytes(copy.Path()));
-    EXPECT_FALSE(Os::FileExists(dir.File("target"))) << "nothing written through the link";
-}
-
-// The guard's file goes when the program is interrupted; the signal still
-// ends the program as it would have. Each case runs in a child process.
-TEST(RemoveOnInterrupt, AnInterruptionRemovesTheFileAndStillEndsTheProgram) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(signal);
+// The reader reads the payload where it lies: offsets from the payload, no
+// copy anywhere. A damaged directory is rebuilt from the payload's first
+// byte, not from the self-extractor's 14000 that an .exe name would mean.
+TEST(BookPayloadWindow, TheReaderExtractsTheBookInPlace) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged directory" : "whole");
         ScratchDir dir;
-        std::string kept = dir.File("kept.zip"), guarded = dir.File("guarded.zip");
-        WriteFileBytes(kept, "x");
-        WriteFileBytes(guarded, "x");
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            { TRemoveOnInterrupt gone(kept); } // a guard that went protects nothing any more
-            TRemoveOnInterrupt guard(guarded);
-            raise(signal);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_FALSE(Os::FileExists(guarded));
-        EXPECT_TRUE(Os::FileExists(kept));
+        SmallBook book;
+        std::string bytes = book.bytes;
+        if (damaged)
+            bytes[300 + book.builder.CentralOffset(0)] = 'X'; // the first central signature
+        WriteFileBytes(dir.File("book.exe"), bytes);
+        TUnZipper zip(nullptr);
+        zip.DoProcessMessages = false;
+        zip.DoAll = true;
+        zip.RecreateDirs = true;
+        zip.SetDestDir(dir.File("out"));
+        zip.SetZipName(dir.File("book.exe"));
+        zip.SetArchiveWindow(BookPayloadWindow(dir.File("book.exe")));
+        EXPECT_EQ(2, zip.UnZip());
+        EXPECT_EQ(damaged, zip.Rebuilt());
+        EXPECT_EQ("movie bytes", ReadFileBytes(dir.File("out\\main.swf")));
+        EXPECT_EQ(std::string(3000, 'x'), ReadFileBytes(dir.File("out\\content\\book.xml")));
     }
 }
-#endif
 
 } // namespace

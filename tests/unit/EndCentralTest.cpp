@@ -74,6 +74,15 @@ std::vector<LocateCase> LocateCases() {
     EndRecordFields ps;
     ps.entries = 5;
     ps.comment = std::string(300, 'P');
+    EndRecordFields cutInside; // its comment would run 100 bytes past the file
+    cutInside.entries = 9;
+    cutInside.commentLength = 100;
+    EndRecordFields withCut;
+    withCut.entries = 2;
+    withCut.comment = "note" + cutInside.Bytes();
+    EndRecordFields longest;
+    longest.entries = 7;
+    longest.comment = std::string(65535, 'c');
     EndRecordFields first;
     first.entries = 6;
     const std::string prefix(100, 'z');
@@ -85,6 +94,9 @@ std::vector<LocateCase> LocateCases() {
         {"record with comment", prefix + full.Bytes(), true, 3, 100, 5, 122},
         {"false record in the comment", prefix + withFalse.Bytes(), true, 9, 4444, 0,
          100 + 22 + 4 + 22},
+        {"false record whose comment does not fit", prefix + withCut.Bytes(), true, 2, 0, 26, 122},
+        {"the longest comment: record at the window's first byte", prefix + longest.Bytes(), true,
+         7, 0, 65535, 122},
         {"signature without room for a record", prefix + nearEnd.Bytes(), true, 4, 0, 23, 122},
         {"comment of 0x50 bytes", prefix + ps.Bytes(), true, 5, 0, 300, 122},
         {"two records: the last one", first.Bytes() + plain.Bytes(), true, 0, 0, 0, 44},
@@ -176,15 +188,16 @@ protected:
     std::string Locator(uint64_t at) const {
         return Le32(0x07064B50) + Le32(0) + Le64(at) + Le32(6);
     }
-    std::string AllOnesEnd() const {
+    std::string AllOnesEnd(const std::string& comment = "") const {
         EndRecordFields r;
         r.disk = r.directoryDisk = r.diskEntries = r.entries = 0xFFFF;
         r.directoryOffset = 0xFFFFFFFF;
+        r.comment = comment;
         return r.Bytes();
     }
-    std::string Archive(const std::string& zip64End, uint64_t at,
-                        const std::string& gap = "") const {
-        return std::string(EndAt, 'd') + zip64End + Locator(at) + gap + AllOnesEnd();
+    std::string Archive(const std::string& zip64End, uint64_t at, const std::string& gap = "",
+                        const std::string& comment = "") const {
+        return std::string(EndAt, 'd') + zip64End + Locator(at) + gap + AllOnesEnd(comment);
     }
 };
 
@@ -204,6 +217,18 @@ TEST_F(TEndCentralZip64, LocatorLeadsToTheZip64EndRecord) {
         EXPECT_EQ(0x987654321, end.DirectoryOffset());
         EXPECT_EQ(0xFFFF, end.RecEntryCount);
     }
+}
+
+// The search window's first 20 bytes still hold a locator: with a comment
+// of 65515 bytes the end record stands at position 20 of the window.
+TEST_F(TEndCentralZip64, LocatorAtTheFirstByteOfTheSearchWindow) {
+    const int window = 22 + 65535, comment = window - 22 - 20;
+    TEndCentral end;
+    MemoryStream stream(Archive(Zip64End(), EndAt, "", std::string(size_t(comment), 'c')));
+    ASSERT_TRUE(end.Locate(&stream));
+    ASSERT_TRUE(end.HasZip64Locator());
+    EXPECT_EQ(0x123456789, end.EntryCount());
+    EXPECT_EQ(comment, end.CommentLength);
 }
 
 TEST_F(TEndCentralZip64, MissingBytesOfTheZip64EndRecordReadAsZero) {

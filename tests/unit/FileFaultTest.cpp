@@ -144,9 +144,34 @@ TEST_F(FileFaultTest, ReadFailingInsideAMemberEndsTheRunWithTheFileCut) {
         afterFirstChunk = true;
         Os::FileFaults f;
         f.read = [&](Os::FileHandle) { return armed ? uint32_t(Os::errInvalidHandle) : 0u; };
-        EXPECT_THROW_MSG(Run(method, f), "EFatalUnzipError", "Premature end of file reached");
+        EXPECT_THROW_MSG(Run(method, f), "EInOutError",
+                         EInOutError::MessageFor(Os::errInvalidHandle));
         EXPECT_EQ((std::vector<std::string>{"end " + Out("a.txt"), "complete 1"}), log);
         ExpectCutToWholeChunks(kChunk);
+    }
+}
+
+// A file that cannot be cut keeps the stated size it was given at the start
+// and would look whole: that is a failed write, whatever ended the run.
+TEST_F(FileFaultTest, CutThatFailsIsAFailedWrite) {
+    const struct {
+        const char* what;
+        bool readFails; // else the disk is full
+    } cases[] = {{"read failing", true}, {"disk full", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        armed = false;
+        afterFirstChunk = true;
+        Os::FileFaults f;
+        if (c.readFails)
+            f.read = [&](Os::FileHandle) { return armed ? uint32_t(Os::errInvalidHandle) : 0u; };
+        else
+            f.write = [&](Os::FileHandle, int32_t count) { return armed ? -1 : count; };
+        f.truncate = [&](Os::FileHandle) { return armed ? uint32_t(Os::errAccessDenied) : 0u; };
+        EXPECT_THROW_MSG(Run(8, f), "ECantWriteUCF", "Cant write uncompressed file");
+        EXPECT_EQ((std::vector<std::string>{"end " + Out("a.txt"), "complete 1"}), log);
+        EXPECT_TRUE(Os::DeleteFile(Out("big.bin"))); // closed
     }
 }
 

@@ -165,9 +165,11 @@ protected:
         z.CloseArchive(); // a run ended by an exception leaves the archive open
         WriteFileBytes(dir.File(archiveName), Bytes);
         z.SetZipName(dir.File(archiveName));
+        lastError.clear();
         try {
             return z.UnZip();
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
+            lastError = std::string(e.ClassName()) + ": " + e.Message();
             return -1;
         }
     }
@@ -198,6 +200,7 @@ protected:
     std::set<std::string> contents; // when set: what any written member may hold
     int badCrcs = 0;
     int incompleteCalls = 0;
+    std::string lastError; // class and message of the exception that ended Extract
 };
 
 // --- stored names --------------------------------------------------------------
@@ -899,6 +902,49 @@ TEST_F(HostileArchiveTest, MembersWhoseDataOverlapAreRefusedBeforeAnyIsWritten) 
     z.FilesList().Add("m7.bin");
     EXPECT_EQ(1, z.UnZip());
     EXPECT_EQ(content, ReadFileBytes(Out("m7.bin")));
+}
+
+// A member whose local header starts inside another's local name or extra
+// field overlaps it as much as one starting in its data; one starting right
+// after the other's data does not. The second member's central offset is
+// moved into the first one's span.
+TEST_F(HostileArchiveTest, AMemberStartingInsideAnothersLocalNameOrExtraOverlapsIt) {
+    ZipBuilder b;
+    ZipMember a; // one byte of data: the name and the extra field are most of its span
+    a.name = "a-long-local-name.txt";
+    a.data = "A";
+    a.method = 0;
+    a.localExtra = std::string("\x99\x99\x08\x00", 4) + std::string(8, 'e');
+    b.Add(a);
+    b.AddStored("b.txt", "second");
+    const std::string built = b.Build();
+    const size_t name = b.LocalOffset(0) + 30, extra = name + a.name.size();
+    const struct {
+        const char* what;
+        size_t offset;
+        bool refused;
+    } cases[] = {
+        {"at the first byte of the name", name, true},
+        {"inside the name", name + 5, true},
+        {"inside the extra field", extra + 3, true},
+        {"at the first byte of the data", b.DataOffset(0), true},
+        {"right after the data", b.LocalOffset(1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = built;
+        PutLe32(bytes, b.CentralOffset(1) + 42, uint32_t(c.offset));
+        if (c.refused) {
+            EXPECT_EQ(-1, Extract(bytes));
+            EXPECT_EQ("EOverlappingMembers: " +
+                          Format(ZipText::OverlappingMembers, {"b.txt", "a-long-local-name.txt"}),
+                      lastError);
+            EXPECT_TRUE(ended.empty());
+        } else {
+            EXPECT_EQ(2, Extract(bytes));
+        }
+        RemoveTree(dest);
+    }
 }
 
 // Members laid end to end touch without overlapping, whatever stands between

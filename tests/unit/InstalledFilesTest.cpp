@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 // The launcher's plain logic: reading the trailer (a signed book's too), the generator that names
 // the temporary files, the copy of the payload with its outcomes, the working folder's creation,
 // emptying and removal, and the archive size test.
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,8 +104,13 @@ TEST(InstanceLock, EachRunningPlayerTakesTheFirstFreeSlotOfItsFolder) {
 
     first.Release();
     EXPECT_EQ(0, first.Slot());
-    third.Acquire(UpperCase(a.Path()) + "\\");
-    EXPECT_EQ(1, third.Slot()) << "the freed slot, whatever the letter case of the path";
+#ifdef _WIN32
+    const std::string sameFolder = UpperCase(a.Path()); // letter case does not matter there
+#else
+    const std::string sameFolder = a.Path() + "\\."; // it does natively: another spelling
+#endif
+    third.Acquire(sameFolder + "\\");
+    EXPECT_EQ(1, third.Slot()) << "the freed slot, whatever the spelling of the path";
     {
         TInstanceLock fourth;
         fourth.Acquire(a.Path() + "\\");
@@ -110,6 +118,38 @@ TEST(InstanceLock, EachRunningPlayerTakesTheFirstFreeSlotOfItsFolder) {
     }
     first.Acquire(a.Path() + "\\");
     EXPECT_EQ(3, first.Slot()) << "freed when its holder went";
+}
+
+// Another name of the same folder: its 8.3 short name on Windows, a link to
+// it natively. Empty when the system gives none.
+std::string OtherSpelling(const std::string& Folder) {
+#ifdef _WIN32
+    char shortName[MAX_PATH];
+    DWORD n = GetShortPathNameA(Folder.c_str(), shortName, sizeof shortName);
+    return n > 0 && n < sizeof shortName ? std::string(shortName, n) : std::string();
+#else
+    std::string link = Folder + " link", native = Folder, nativeLink;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    nativeLink = native + " link";
+    return symlink(native.c_str(), nativeLink.c_str()) == 0 ? link : std::string();
+#endif
+}
+
+// Two players given one temporary folder by two names (a drive alias, the
+// short name against the long one, a link) take two slots: the second
+// never empties or removes the folder of the first.
+TEST(InstanceLock, TwoSpellingsOfOneFolderTakeTwoSlots) {
+    ScratchDir dir;
+    const std::string folder = dir.File("A Temporary Folder Of Long Name");
+    ASSERT_TRUE(Os::CreateDir(folder));
+    const std::string other = OtherSpelling(folder);
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(UpperCase(folder), UpperCase(other));
+    TInstanceLock first, second;
+    first.Acquire(folder + "\\");
+    second.Acquire(other + "\\");
+    EXPECT_EQ(1, first.Slot());
+    EXPECT_EQ(2, second.Slot()) << other;
 }
 
 // --- the copy ------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 #include "base/Strings.h"
 
 #include <stb/stb_image.h>

@@ -17,7 +17,7 @@
 #include "TestSupport.h"
 
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 #include "base/Streams.h"
 #include "unzip/UnZipper.h"
 
@@ -723,9 +723,7 @@ TEST(QbPublishListing, ShowsTheOffsetAndTheMembers) {
     BookFixture f;
     std::string out = f.dir.File("book.exe");
     f.Publish(out);
-    ScratchDir temp;
-    BookListing l = ReadBookListing(out, temp.Path());
-    EXPECT_TRUE(FolderNames(temp.Path()).empty()); // the payload's copy is gone
+    BookListing l = ReadBookListing(out);
     EXPECT_EQ(3000, l.payloadOffset);
     EXPECT_EQ(int64_t(ReadFileBytes(out).size()) - 3010, l.payloadSize);
     ASSERT_EQ(f.files.size(), l.members.size());
@@ -748,31 +746,26 @@ TEST(QbPublishListing, ASignedBookListsAsItDidBeforeSigning) {
     std::string out = f.dir.File("book.exe"), signedBook = f.dir.File("signed.exe");
     f.Publish(out);
     WriteFileBytes(signedBook, SignedFile(ReadFileBytes(out)));
-    ScratchDir temp;
-    BookListing before = ReadBookListing(out, temp.Path());
-    BookListing after = ReadBookListing(signedBook, temp.Path());
+    BookListing before = ReadBookListing(out);
+    BookListing after = ReadBookListing(signedBook);
     EXPECT_EQ(FormatListing(before), FormatListing(after));
     EXPECT_EQ(int64_t(ReadFileBytes(out).size()) - 3010, after.payloadSize);
 }
 
 TEST(QbPublishListing, RefusesAFileWithoutABook) {
     BookFixture f;
-    ScratchDir temp;
-    EXPECT_THROW_MSG(ReadBookListing(f.player, temp.Path()), "EPublishError",
+    EXPECT_THROW_MSG(ReadBookListing(f.player), "EPublishError",
                      f.player + " carries no book (no trailer pointing at a ZIP payload)");
-    EXPECT_TRUE(FolderNames(temp.Path()).empty());
 }
 
-TEST(QbPublishListing, ADamagedPayloadIsReportedAndItsCopyRemoved) {
+TEST(QbPublishListing, ADamagedPayloadIsReported) {
     BookFixture f;
     std::string out = f.dir.File("book.exe");
     f.Publish(out);
     std::string bytes = ReadFileBytes(out);
     bytes.replace(bytes.size() - 32, 4, "XXXX"); // the end record's signature
     WriteFileBytes(out, bytes);
-    ScratchDir temp;
-    EXPECT_THROW(ReadBookListing(out, temp.Path()), Exception);
-    EXPECT_TRUE(FolderNames(temp.Path()).empty());
+    EXPECT_THROW(ReadBookListing(out), Exception);
 }
 
 // --- command line -------------------------------------------------------------

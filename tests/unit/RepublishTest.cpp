@@ -11,10 +11,17 @@
 #include "ZipBuilder.h"
 
 #include "base/Os.h"
-#include "unzip/BookPayloadCopy.h"
+#include "base/NameRules.h"
+#include "base/Strings.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -104,11 +111,11 @@ struct FromFixture {
                                               const std::string& password = "") {
         std::string work = dir.File("unpacked");
         EXPECT_TRUE(Os::CreateDir(work));
-        TBookPayloadCopy copy(bookExe, dir.File("payload"));
         std::map<std::string, std::string> members;
         {
             TUnZipper zip(nullptr);
-            zip.SetZipName(copy.Path());
+            zip.SetZipName(bookExe);
+            zip.SetArchiveWindow(BookPayloadWindow(bookExe));
             zip.SetPassword(password);
             zip.ReadDirectory();
             zip.FilesList().Add("*.*");
@@ -202,6 +209,38 @@ TEST(Republish, AnotherPlayerAndTheCurrentWebPlayerReplaceTheOldOnes) {
     EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (6 files) is replaced"));
 }
 
+// An old page stored with '\\' (or a leading separator) is the player's
+// quirebook-web\\ all the same: dropped, never kept beside the new one.
+TEST(Republish, TheOldWebPlayerGoesWhateverSeparatorItsNamesHave) {
+    FromFixture f;
+    ZipBuilder zip;
+    for (const char* name :
+         {"quirebook-web\\index.html", "Quirebook-Web\\old.js", "/quirebook-web/a.css"})
+        zip.Add(Member(name, "the old page"));
+    zip.Add(Member("main.swf", "FWS" + TestNoise(900, 33)));
+    zip.SetLeadingData(FakePlayer(4), false);
+    zip.SetTrailingData("0000002000");
+    WriteFileBytes(f.dir.File("old.exe"), zip.Build());
+    RepublishRequest r = f.From(f.dir.File("old.exe"), f.dir.File("new.exe"));
+    r.webPlayer = true;
+    r.webPlayerDir = f.dir.File("new-web");
+    r.title = "Book";
+    Republish(r);
+    EXPECT_TRUE(Contains(f.warnings, "the old quirebook-web/ (3 files) is replaced"));
+    TUnZipper reader(nullptr);
+    reader.SetZipName(f.dir.File("new.exe"));
+    reader.SetArchiveWindow(BookPayloadWindow(f.dir.File("new.exe")));
+    reader.ReadDirectory();
+    std::vector<std::string> web;
+    for (int32_t i = 0; i < reader.Count(); ++i)
+        if (CompareText(reader.Entry(i).Directory(), "quirebook-web\\") == 0)
+            web.push_back(reader.Entry(i).FileName());
+    std::sort(web.begin(), web.end());
+    EXPECT_EQ((std::vector<std::string>{"LICENSE.txt", "core.wasm", "favicon.ico", "index.html",
+                                        "quirebook.js", "ruffle.js"}),
+              web);
+}
+
 TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
     // What another archiver may have made: data descriptors, a stored member,
     // a Unix host's attributes, an encrypted member whose check byte comes
@@ -232,9 +271,9 @@ TEST(Republish, MembersAreCopiedAsStoredWhateverMadeThem) {
     EXPECT_EQ(0u, got.count("notes")) << "the player's *.* leaves it packed";
     EXPECT_TRUE(Contains(f.warnings, "notes is left out: the player unpacks only names with a "
                                      "full stop"));
-    TBookPayloadCopy copy(f.dir.File("new.exe"), f.dir.File("check"));
     TUnZipper reader(nullptr);
-    reader.SetZipName(copy.Path());
+    reader.SetZipName(f.dir.File("new.exe"));
+    reader.SetArchiveWindow(BookPayloadWindow(f.dir.File("new.exe")));
     reader.ReadDirectory();
     ASSERT_EQ(3, reader.Count()); // without notes
     EXPECT_EQ(0x031E, reader.Entry(1).VersionMadeBy);
@@ -253,6 +292,30 @@ TEST(Republish, AProjectorsMovieBecomesMainSwf) {
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(kMovie, got["main.swf"]);
 }
+
+#ifndef _WIN32
+// Dangling links planted at the temporary names in a shared folder (the
+// projector's movie, the book being written) are passed over, never written
+// through: every temporary name is created exclusively.
+TEST(Republish, DanglingLinksAtTemporaryNamesArePassedOver) {
+    FromFixture f;
+    std::string old = f.Projector("game.exe", kMovie + Footer(uint32_t(kMovie.size())));
+    auto native = [](std::string p) { // the seam's '\\' is '/' to the system
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p;
+    };
+    const std::string planted[] = {f.dir.File("qbpublish-movie.swf"), f.dir.File("book.exe.tmp")};
+    for (const std::string& at : planted)
+        ASSERT_EQ(0, symlink(native(f.dir.File("away\\target")).c_str(), native(at).c_str()));
+    Republish(f.From(old, f.dir.File("book.exe")));
+    EXPECT_EQ(kMovie, f.Unpack(f.dir.File("book.exe"))["main.swf"]);
+    for (const std::string& at : planted) {
+        struct stat st;
+        EXPECT_TRUE(lstat(native(at).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << at;
+    }
+    EXPECT_FALSE(Os::DirectoryExists(f.dir.File("away")));
+}
+#endif
 
 // --- refusals ---------------------------------------------------------------------
 

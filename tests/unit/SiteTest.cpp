@@ -187,7 +187,7 @@ TEST(Site, AnOldBooksMembersAreUnpackedAsThePlayerUnpacksThem) {
     EXPECT_EQ(kSiteTree, Tree(f.site));
     for (const auto& file : f.files)
         EXPECT_EQ(file.second, ReadFileBytes(f.site + "\\" + file.first)) << file.first;
-    EXPECT_TRUE(Tree(temp.Path()).empty()); // the payload's copy is gone
+    EXPECT_TRUE(Tree(temp.Path()).empty()); // the payload was read in place: no copy
 }
 
 TEST(SiteOptions, PagesAndSiteCommandLines) {

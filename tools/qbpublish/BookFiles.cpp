@@ -49,7 +49,7 @@ bool IsBookExecutable(const std::string& path) {
     }
 }
 
-// output itself and the temporary names TTempFile::FreeName gives it.
+// output itself and the temporary names TTempFile::CreateFree gives it.
 bool IsOutputOrItsTemporary(const std::string& path, const std::string& output) {
     if (output.empty())
         return false;

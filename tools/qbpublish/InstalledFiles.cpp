@@ -3,7 +3,7 @@
 #include "PublishError.h"
 
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 #include "base/Strings.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include "base/Format.h"
 #include "base/Os.h"
-#include "unzip/BookPayloadCopy.h"
+#include "base/ShownText.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/ShownName.h"
 #include "unzip/UnZipper.h"
 
@@ -12,13 +13,14 @@
 
 namespace {
 
-std::vector<ListedMember> ReadMembers(const std::string& archive) {
+std::vector<ListedMember> ReadMembers(const std::string& archive, TArchiveWindow window) {
     TUnZipper zip(nullptr);
     zip.DoProcessMessages = false;
     zip.IncompleteZipMode = izAssumeNotAZip; // report damage, never ask for disks
     zip.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&, uint32_t,
                              int32_t& answer) { answer = Os::idCancel; };
     zip.SetZipName(archive);
+    zip.SetArchiveWindow(window);
     zip.ReadDirectory();
     std::vector<ListedMember> members;
     for (int32_t i = 0; i < zip.Count(); ++i) {
@@ -27,26 +29,23 @@ std::vector<ListedMember> ReadMembers(const std::string& archive) {
                                        e.CompressedSize64(), e.CompressionMethod, e.CRC32,
                                        e.ModDateTime, e.ExternalAttributes});
     }
-    return members; // the reader closes the copy here, before its guard deletes it
-}
-
-std::string TempBase(const std::string& tempFolder) {
-    std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    return folder + "qbpublish-list";
+    return members;
 }
 
 } // namespace
 
-BookListing ReadBookListing(const std::string& bookFile, const std::string& tempFolder) {
-    TBookPayloadCopy copy(bookFile, TempBase(tempFolder));
-    if (!copy.Active())
+BookListing ReadBookListing(const std::string& bookFile) {
+    TArchiveWindow window;
+    {
+        TFileStream file(bookFile, Os::fmOpenRead | Os::fmShareDenyWrite);
+        window = BookPayloadWindow(file);
+    }
+    if (window.WholeFile())
         throw EPublishError(bookFile + " carries no book (no trailer pointing at a ZIP payload)");
     BookListing listing;
-    listing.payloadOffset = copy.Offset();
-    listing.payloadSize = copy.Size();
-    listing.members = ReadMembers(copy.Path());
+    listing.payloadOffset = window.Offset;
+    listing.payloadSize = window.Length;
+    listing.members = ReadMembers(bookFile, window);
     return listing;
 }
 

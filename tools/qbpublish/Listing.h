@@ -24,8 +24,7 @@ struct BookListing {
 };
 
 // Raises EPublishError when the file carries no book; the reader's own
-// exceptions when the payload is damaged. The payload's copy is made in
-// tempFolder (empty: the system's) and removed again in every case.
-BookListing ReadBookListing(const std::string& bookFile, const std::string& tempFolder = "");
+// exceptions when the payload is damaged. The payload is read where it lies.
+BookListing ReadBookListing(const std::string& bookFile);
 // The names as qbunzip -l shows them (ShownPath).
 std::string FormatListing(const BookListing& listing);

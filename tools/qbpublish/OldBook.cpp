@@ -5,9 +5,11 @@
 #include "PublishError.h"
 #include "WebPlayer.h"
 
+#include "base/NameRules.h"
 #include "base/Os.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
+#include "unzip/LocalHeader.h"
 #include "unzip/PeImage.h"
 #include "unzip/UnZipper.h"
 #include "unzip/ZipFormat.h"
@@ -21,22 +23,19 @@ namespace {
 constexpr int64_t kMax32 = 0xFFFFFFFE;
 
 std::string TempBase(const std::string& tempFolder, const std::string& name) {
-    std::string folder = tempFolder.empty() ? Os::TempFolder() : tempFolder;
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    return folder + name;
+    return tempFolder.empty() ? TempFolderPath() + name : InFolder(tempFolder, name);
 }
 
 // The member's data as its local header places it, and its name as stored.
-BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeaderInfo& e) {
-    uint8_t header[ZipFormat::LocalHeaderSize];
-    int64_t at = e.RelativeOffset64();
-    payload.SetPosition(at);
-    payload.ReadBuffer(header, ZipFormat::LocalHeaderSize);
-    if (ZipFormat::Get32(header) != ZipFormat::LocalSignature)
+// payload's offsets count from the payload; the data's offset is the file's.
+BookFile CopiedMember(TStream& payload, int64_t payloadOffset, const std::string& path,
+                      const TZipHeaderInfo& e) {
+    const int64_t at = e.RelativeOffset64();
+    const TLocalHeader header = ReadLocalHeaderAt(payload, at);
+    if (!header.Valid())
         throw EPublishError("the book in " + path + " is damaged: no local header at offset " +
                             std::to_string(at));
-    std::string name(ZipFormat::Get16(header + ZipFormat::Local::NameLength), '\0');
+    std::string name(header.NameLength, '\0');
     payload.ReadBuffer(&name[0], int32_t(name.size()));
     if (e.CompressedSize64() > kMax32 || e.UncompressedSize64() > kMax32)
         throw EPublishError("the book in " + path + " has a member of 4 GiB or more: " + name);
@@ -48,8 +47,7 @@ BookFile CopiedMember(TStream& payload, const std::string& path, const TZipHeade
     data->crc = e.CRC32;
     data->compressedSize = uint32_t(e.CompressedSize64());
     data->uncompressedSize = uint32_t(e.UncompressedSize64());
-    data->dataOffset = at + ZipFormat::LocalHeaderSize + name.size() +
-                       ZipFormat::Get16(header + ZipFormat::Local::ExtraLength);
+    data->dataOffset = payloadOffset + header.DataOffset();
     return BookFile{name, "", e.ModDateTime, e.ExternalAttributes, data};
 }
 
@@ -110,8 +108,8 @@ std::string NeitherReason(TStream& file) {
 
 } // namespace
 
-TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
-                   const WarningSink& warn) {
+TOldBook::TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn)
+    : FPath(path) {
     if (!Os::FileExists(path))
         Refuse(path,
                Os::DirectoryExists(path) ? "is a folder, not an executable" : "does not exist");
@@ -135,27 +133,29 @@ TOldBook::TOldBook(const std::string& path, const std::string& tempFolder,
     if (FKind == kProjector)
         ReadMovie(path, file, movie.offset, movie.length, TempBase(tempFolder, "qbpublish-movie"));
     else
-        ReadBook(path, TempBase(tempFolder, "qbpublish-from"), warn);
+        ReadBook(path, BookPayloadWindow(file), warn);
 }
 
-void TOldBook::ReadBook(const std::string& path, const std::string& base, const WarningSink& warn) {
-    FPayload = std::make_unique<TBookPayloadCopy>(path, base);
+// The payload is read where it lies in the executable, and its members'
+// data are copied from there.
+void TOldBook::ReadBook(const std::string& path, TArchiveWindow window, const WarningSink& warn) {
     {
         TUnZipper zip(nullptr);
         zip.DoProcessMessages = false;
         zip.IncompleteZipMode = izAssumeNotAZip; // report damage, never ask for disks
         zip.OnHandleMessage = [](TUnZipper*, int32_t, const std::string&, const std::string&,
                                  uint32_t, int32_t& answer) { answer = Os::idCancel; };
-        zip.SetZipName(FPayload->Path());
+        zip.SetZipName(path);
+        zip.SetArchiveWindow(window);
         zip.ReadDirectory();
-        TFileStream payload(FPayload->Path(), Os::fmOpenRead | Os::fmShareDenyWrite);
+        TFileSection payload(path, Os::fmOpenRead | Os::fmShareDenyWrite, window);
         for (int32_t i = 0; i < zip.Count(); ++i) {
-            BookFile f = CopiedMember(payload, path, zip.Entry(i));
-            f.path = FPayload->Path();
+            BookFile f = CopiedMember(payload, window.Offset, path, zip.Entry(i));
+            f.path = path;
             if (!f.name.empty() && f.name.back() != '/' && f.name.back() != '\\')
                 FFiles.push_back(f); // folders need no entry: the player makes them for their files
         }
-    } // the reader closes the copy here
+    }
     if (!HasRootMovie(FFiles))
         Refuse(path, "carries a book without main.swf at its root, which the player starts");
     try {
@@ -167,7 +167,7 @@ void TOldBook::ReadBook(const std::string& path, const std::string& base, const 
 
 void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                          const std::string& base) {
-    FMovie = std::make_unique<TTempFile>(TTempFile::FreeName(base, ".swf"));
+    FMovie = TTempFile::CreateFree(base, ".swf");
     {
         TFileStream out(FMovie->Path(), fmCreate);
         std::vector<uint8_t> buffer(65536);
@@ -186,12 +186,8 @@ void TOldBook::ReadMovie(const std::string& path, TStream& file, int64_t offset,
 
 size_t TOldBook::DropWebPlayer() {
     size_t before = FFiles.size();
-    std::string folder(kWebPlayerFolder);
     FFiles.erase(std::remove_if(FFiles.begin(), FFiles.end(),
-                                [&](const BookFile& f) {
-                                    return CompareText(f.name.substr(0, folder.size()), folder) ==
-                                           0;
-                                }),
+                                [](const BookFile& f) { return IsWebPlayerMember(f.name); }),
                  FFiles.end());
     return before - FFiles.size();
 }

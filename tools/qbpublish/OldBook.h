@@ -8,7 +8,7 @@
 #include "TempFile.h"
 
 #include "base/Streams.h"
-#include "unzip/BookPayloadCopy.h"
+#include "unzip/ByteSource.h"
 
 #include <memory>
 #include <string>
@@ -20,30 +20,31 @@ public:
 
     // Raises EPublishError, saying what was looked for, when path is neither a
     // book executable nor a projector, or its book has no main.swf at its root.
-    // The payload's copy or the movie go to tempFolder (empty: the system's)
-    // and are removed with the object. The members' names are checked as
-    // CheckMemberNames checks them: names the player never unpacks are left
-    // out, names that differ only in letter case refused.
+    // A book's payload is read in place; a projector's movie goes to
+    // tempFolder (empty: the system's) and is removed with the object. The
+    // members' names are checked as CheckMemberNames checks them: names the
+    // player never unpacks are left out, names that differ only in letter
+    // case refused.
     TOldBook(const std::string& path, const std::string& tempFolder, const WarningSink& warn);
 
     Kind GetKind() const { return FKind; }
     // The old file is code-signed (a certificate table ends it).
     bool Signed() const { return FSigned; }
     const std::vector<BookFile>& Files() const { return FFiles; }
-    // The copy of a book's payload, which holds the data of its members (a
-    // projector: empty); it lives as long as the object.
-    std::string PayloadPath() const { return FPayload ? FPayload->Path() : ""; }
+    // The book executable whose payload holds the data of its members, read
+    // where it lies (BookPayloadWindow); a projector: empty.
+    std::string PayloadPath() const { return FKind == kBook ? FPath : ""; }
     // Leaves out the members under quirebook-web/; gives how many there were.
     size_t DropWebPlayer();
 
 private:
-    void ReadBook(const std::string& path, const std::string& base, const WarningSink& warn);
+    void ReadBook(const std::string& path, TArchiveWindow window, const WarningSink& warn);
     void ReadMovie(const std::string& path, TStream& file, int64_t offset, int64_t length,
                    const std::string& base);
 
+    std::string FPath;
     Kind FKind = kBook;
     bool FSigned = false;
-    std::unique_ptr<TBookPayloadCopy> FPayload;
     std::unique_ptr<TTempFile> FMovie;
     std::vector<BookFile> FFiles;
 };

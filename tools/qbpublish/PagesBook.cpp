@@ -104,8 +104,7 @@ TPagesBook::TPagesBook(const PagesRequest& r) : FTempFolder(r.tempFolder) {
 
 const std::string& TPagesBook::MakeFile(const std::string& base, const std::string& suffix,
                                         const std::string& bytes) {
-    FMade.push_back(
-        std::make_unique<TTempFile>(TTempFile::FreeName(TempBase(FTempFolder, base), suffix)));
+    FMade.push_back(TTempFile::CreateFree(TempBase(FTempFolder, base), suffix));
     const std::string& path = FMade.back()->Path();
     TFileStream file(path, fmCreate); // closed before the publisher opens it
     file.WriteBuffer(bytes.data(), int32_t(bytes.size()));

@@ -123,12 +123,12 @@ PublishResult Publish(const PublishRequest& r) {
     CheckBookSize(imageLength + ZipFormat::EndRecordSize + kTrailerLength, r.maxBookSize);
 
     PublishResult result;
-    TTempFile temp(TTempFile::FreeName(r.output, ".tmp"));
-    WriteTemporary(temp.Path(), player, imageLength, files, r.maxBookSize, result);
-    if (!Os::RenameFile(temp.Path(), r.output))
+    std::unique_ptr<TTempFile> temp = TTempFile::CreateFree(r.output, ".tmp");
+    WriteTemporary(temp->Path(), player, imageLength, files, r.maxBookSize, result);
+    if (!Os::RenameFile(temp->Path(), r.output))
         throw EPublishError("cannot replace " + r.output + " (system error " +
                             std::to_string(Os::LastError()) + ")");
-    temp.Keep();
+    temp->Keep();
     result.memberCount = files.size();
     return result;
 }

@@ -6,7 +6,7 @@
 
 #include "base/Exception.h"
 #include "base/Os.h"
-#include "base/PathDelimiter.h"
+#include "base/NameRules.h"
 #include "base/Strings.h"
 #include "unzip/BookTrailer.h"
 

@@ -1,7 +1,7 @@
 #include "SamePath.h"
 
 #include "base/Os.h"
-#include "base/PathRules.h"
+#include "base/NameRules.h"
 
 #include <vector>
 

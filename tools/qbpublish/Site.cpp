@@ -4,9 +4,11 @@
 #include "TempFile.h"
 #include "WebPlayer.h"
 
+#include "base/FreeFile.h"
 #include "base/Os.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 
 #include <set>
@@ -89,9 +91,10 @@ void RemoveTree(const std::string& path) {
 // The site while it is written: removed with everything in it unless kept.
 class TDraftFolder {
 public:
-    explicit TDraftFolder(const std::string& path) : FPath(path) {
-        if (!Os::CreateDir(path))
-            throw EPublishError("cannot make the folder " + path + " (system error " +
+    // Makes the first free folder dir + ".tmp", dir + ".1.tmp", ...
+    explicit TDraftFolder(const std::string& dir) : FPath(CreateFreeFolder(dir, ".tmp")) {
+        if (FPath.empty())
+            throw EPublishError("cannot make the folder " + dir + ".tmp (system error " +
                                 std::to_string(Os::LastError()) + ")");
     }
     ~TDraftFolder() {
@@ -152,6 +155,7 @@ int64_t UnpackInto(const std::string& root, const std::string& payload,
             answer = Os::idCancel;
         };
         zip.SetZipName(payload);
+        zip.SetArchiveWindow(BookPayloadWindow(payload)); // a book executable, read in place
         zip.ReadDirectory();
         zip.FilesList().Add("*.*");
         zip.SetDestDir(root);
@@ -187,7 +191,7 @@ SiteResult WriteSite(const SiteRequest& r) {
     AddWebPlayer(files, web.Files());
     files.push_back(web.SitePage());
 
-    TDraftFolder draft(TTempFile::FreeName(dir, ".tmp"));
+    TDraftFolder draft(dir);
     SiteResult result;
     std::vector<const BookFile*> copied;
     for (const BookFile& f : files) {

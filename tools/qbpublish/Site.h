@@ -14,9 +14,9 @@
 struct SiteRequest {
     std::string dir;
     std::vector<BookFile> files; // the book's members
-    std::string payload;         // the archive that members with copied data come from
-    std::string emulatorDir;     // the web emulator's folder
-    std::string title;           // the page's title
+    std::string payload; // the archive (or book executable) that members with copied data come from
+    std::string emulatorDir; // the web emulator's folder
+    std::string title;       // the page's title
 };
 
 struct SiteResult {

@@ -1,5 +1,6 @@
 #include "TempFile.h"
 
+#include "base/FreeFile.h"
 #include "base/Os.h"
 
 TTempFile::~TTempFile() {
@@ -7,9 +8,7 @@ TTempFile::~TTempFile() {
         Os::DeleteFile(FPath); // nothing to report: it may never have been created
 }
 
-std::string TTempFile::FreeName(const std::string& base, const std::string& suffix) {
-    std::string name = base + suffix;
-    for (int n = 1; Os::FileExists(name) || Os::DirectoryExists(name); ++n)
-        name = base + "." + std::to_string(n) + suffix;
-    return name;
+std::unique_ptr<TTempFile> TTempFile::CreateFree(const std::string& base,
+                                                 const std::string& suffix) {
+    return std::make_unique<TTempFile>(CreateFreeFile(base, suffix));
 }

@@ -3,6 +3,7 @@
 // before the guard goes (Windows deletes no open file).
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TTempFile {
@@ -14,8 +15,10 @@ public:
     const std::string& Path() const { return FPath; }
     void Keep() { FKeep = true; }
 
-    // The first free name of the form base + suffix, base + ".1" + suffix, ...
-    static std::string FreeName(const std::string& base, const std::string& suffix);
+    // Creates the first free name of the form base + suffix, base + ".1" +
+    // suffix, ... exclusively (CreateFreeFile) and guards it.
+    static std::unique_ptr<TTempFile> CreateFree(const std::string& base,
+                                                 const std::string& suffix);
 
 private:
     std::string FPath;

@@ -5,6 +5,7 @@
 #include "WasmFeatures.h"
 #include "WebPlayerPage.h"
 
+#include "base/NameRules.h"
 #include "launcher/PlayerIcon.h"
 
 #include "base/Os.h"
@@ -18,12 +19,6 @@ const char kWebPlayerFolder[] = "quirebook-web/";
 namespace {
 
 const char kEmulatorScript[] = "ruffle.js";
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        return folder + name;
-    return folder + "\\" + name; // both backends take '\'
-}
 
 bool HasExtension(const std::string& name, const char* ext) {
     return CompareText(ExtractFileExt(name), ext) == 0;
@@ -72,12 +67,16 @@ uint32_t DosTimeOf(const std::string& path) {
                         " (--web-player=DIR names another folder)");
 }
 
-bool IsWebPlayerMember(const std::string& name) {
-    std::string folder(kWebPlayerFolder);
-    return CompareText(name.substr(0, folder.size()), folder) == 0;
-}
-
 } // namespace
+
+bool IsWebPlayerMember(const std::string& name) {
+    // As the player places it: either separator, leading ones dropped.
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    path.erase(0, path.find_first_not_of('/'));
+    const std::string folder(kWebPlayerFolder);
+    return CompareText(path.substr(0, folder.size()), folder) == 0;
+}
 
 std::string DefaultBookTitle(const std::string& bookDir) {
     std::string name = ExtractFileName(NormalizedPath(bookDir));
@@ -87,7 +86,7 @@ std::string DefaultBookTitle(const std::string& bookDir) {
 TWebPlayer::TWebPlayer(const std::string& emulatorDir, const std::string& title) : FTitle(title) {
     AddEmulator(emulatorDir);
     // The page's time stamp is the emulator script's: the same inputs give the same book.
-    FTime = DosTimeOf(Join(emulatorDir, kEmulatorScript));
+    FTime = DosTimeOf(InFolder(emulatorDir, kEmulatorScript));
     FFiles.push_back(MakePage(kWebPlayerFolder + std::string("index.html"), WebPlayerPage(title)));
     FFiles.push_back(MakePage(kWebPlayerFolder + std::string("quirebook.js"), WebPlayerScript()));
     // The page names it; a static host then serves the book's icon too.
@@ -107,7 +106,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
     std::vector<std::string> modern;
     for (const Os::DirEntry& e : entries)
         if (IsWanted(e) && HasExtension(e.name, ".wasm") &&
-            IsModernModule(Join(emulatorDir, e.name)))
+            IsModernModule(InFolder(emulatorDir, e.name)))
             modern.push_back(e.name);
     bool script = false, module = false, licence = false;
     for (const Os::DirEntry& e : entries) {
@@ -117,7 +116,7 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
                               std::find(modern.begin(), modern.end(), e.name) == modern.end();
         if (fallbackModule)
             continue;
-        std::string path = Join(emulatorDir, e.name);
+        std::string path = InFolder(emulatorDir, e.name);
         int32_t attributes = Os::FileGetAttr(path);
         if (attributes < 0)
             throw EPublishError("cannot read the attributes of " + path);
@@ -137,9 +136,8 @@ void TWebPlayer::AddEmulator(const std::string& emulatorDir) {
 
 BookFile TWebPlayer::MakePage(const std::string& name, const std::string& bytes) {
     std::string fileName = name.substr(name.rfind('/') + 1); // npos + 1: the whole name
-    std::string base = Join(Os::TempFolder(), "qbpublish-" + ChangeFileExt(fileName, ""));
-    FPages.push_back(
-        std::make_unique<TTempFile>(TTempFile::FreeName(base, ExtractFileExt(fileName))));
+    std::string base = InFolder(Os::TempFolder(), "qbpublish-" + ChangeFileExt(fileName, ""));
+    FPages.push_back(TTempFile::CreateFree(base, ExtractFileExt(fileName)));
     const std::string& path = FPages.back()->Path();
     {
         TFileStream file(path, fmCreate); // closed before the publisher opens it

@@ -18,6 +18,10 @@
 // The payload folder of the web player; the player looks for its index.html.
 extern const char kWebPlayerFolder[]; // "quirebook-web/"
 
+// Whether a stored member name lies in that folder as the player unpacks it:
+// in any letter case, stored with '/' or '\\', with leading separators or not.
+bool IsWebPlayerMember(const std::string& name);
+
 // The title of the page when none is given: the book folder's own name.
 std::string DefaultBookTitle(const std::string& bookDir);
 

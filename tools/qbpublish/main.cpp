@@ -1,6 +1,8 @@
 // qbpublish: makes a published book out of the player and a book folder, and
 // lists the book a published file carries. Started from the Explorer (an item
-// dropped onto it, or nothing), it speaks in message boxes.
+// dropped onto it, or nothing), it speaks in message boxes. Every line for a
+// terminal goes through ShownText: names, paths and messages may come from an
+// old book.
 #include "Drop.h"
 #include "InstalledFiles.h"
 #include "Listing.h"
@@ -12,9 +14,9 @@
 #include "Site.h"
 #include "WebPlayer.h"
 
-#include "base/Console.h"
 #include "base/Exception.h"
 #include "base/Os.h"
+#include "base/ShownText.h"
 #include "base/Version.h"
 #include "unzip/ShownName.h"
 
@@ -33,24 +35,24 @@ void Say(const std::string& line) {
     if (BoxLines)
         BoxLines->push_back(line);
     else
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", ShownText(line).c_str());
 }
 
 void Warn(const std::string& message) {
     if (BoxLines)
         BoxLines->push_back("warning: " + message);
     else
-        std::fprintf(stderr, "qbpublish: warning: %s\n", message.c_str());
+        std::fprintf(stderr, "qbpublish: warning: %s\n", ShownText(message).c_str());
 }
 
 // A progress line on a terminal, rewritten in place and wiped before every other line.
 void Progress(size_t index, size_t count, const std::string& old) {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", index + 1, count, ShownText(old).c_str());
 }
 
 void EndProgress() {
-    if (StandardErrorIsTerminal())
+    if (Os::StandardErrorIsTerminal())
         std::fputs("\r\033[K", stderr);
 }
 
@@ -137,10 +139,11 @@ int RunFrom(const Options& o) {
         RepublishAll(o.from, o.outDir, r, Progress, [](size_t, size_t, const BatchOutcome& b) {
             EndProgress();
             if (b.error.empty())
-                std::printf("%s: converted to %s (%s)\n", b.old.c_str(), b.output.c_str(),
-                            Summary(b.result).c_str());
+                std::printf("%s: converted to %s (%s)\n", ShownText(b.old).c_str(),
+                            ShownText(b.output).c_str(), Summary(b.result).c_str());
             else
-                std::printf("%s: refused: %s\n", b.old.c_str(), b.error.c_str());
+                std::printf("%s: refused: %s\n", ShownText(b.old).c_str(),
+                            ShownText(b.error).c_str());
             std::fflush(stdout);
         });
     std::printf("%zu of %zu converted\n", converted, o.from.size());
@@ -204,13 +207,13 @@ bool StartedFromExplorer(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] == '-')
             return false;
-    return ConsoleIsItsOwn();
+    return Os::ConsoleIsItsOwn();
 }
 
 // Each dropped item published as its command line would, then one box
 // telling what was written or why not.
 int RunDropped(int argc, char** argv) {
-    ReleaseConsole(); // its window would stand empty behind the box
+    Os::ReleaseConsole(); // its window would stand empty behind the box
     const char caption[] = "qbpublish";
     if (argc < 2) {
         Os::MessageBox(nullptr, DropUsage(), caption, Os::mbOk | Os::mbIconInformation);
@@ -249,11 +252,11 @@ int main(int argc, char** argv) {
         return Run(ParseOptions(argc, argv));
     } catch (const Exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "qbpublish: %s\n", e.Message().c_str());
+        std::fprintf(stderr, "qbpublish: %s\n", ShownText(e.Message()).c_str());
         return 2;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "qbpublish: %s\n", e.what());
+        std::fprintf(stderr, "qbpublish: %s\n", ShownText(e.what()).c_str());
         return 2;
     }
 }

@@ -19,7 +19,10 @@ struct RunContext {
     std::string DestDir;  // as the reader holds it (no trailing '\')
     std::string Member;   // output name of the member being decoded, empty between members
     bool Writing = false; // Member's file holds bytes written by this run
-    bool Scratch = false; // -t, -p: output goes to a private folder that is removed
+    // A file stood at Member's name: the member is written beside it and
+    // renamed over it once it passed, so a failure leaves that file as it was.
+    bool Replacing = false;
+    bool NoFiles = false; // -t, -p: members are decoded into a sink, no file is written
 };
 
 // Sets the properties the options name, before anything is read.

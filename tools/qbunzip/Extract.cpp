@@ -5,7 +5,6 @@
 #include "DiskPrompt.h"
 #include "OverwritePrompt.h"
 #include "Report.h"
-#include "ScratchFolder.h"
 #include "Selection.h"
 #include "System.h"
 #include "Terminal.h"
@@ -40,7 +39,7 @@ int32_t Answer(const Options& o, const std::string& message, uint32_t flags, int
         return o.Answer;
     const std::string text = ShownText(message); // message 196 holds a stored name
     std::string reply;
-    switch (flags & 0x0F) {
+    switch (flags & Os::mbTypeMask) {
     case Os::mbYesNo:
         if (Terminal::Ask(text + " [y/N] ", reply))
             return (!reply.empty() && (reply[0] == 'y' || reply[0] == 'Y')) ? Os::idYes : Os::idNo;
@@ -65,31 +64,32 @@ int32_t Answer(const Options& o, const std::string& message, uint32_t flags, int
 // What the reader cannot decode, named, so that it is not taken for a bad
 // password or a damaged member; empty when the member is one it reads.
 std::string Unsupported(const TZipHeaderInfo& e) {
-    if (e.GeneralPurposeFlag & 0x40)
+    using namespace ZipFormat;
+    if (e.GeneralPurposeFlag & FlagStrongEncryption)
         return "strong encryption is not supported";
     switch (e.CompressionMethod) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
+    case Method::Stored:
+    case Method::Shrunk:
+    case Method::Reduced1:
+    case Method::Reduced1 + 1:
+    case Method::Reduced1 + 2:
+    case Method::Reduced4:
+    case Method::Imploded:
+    case Method::Deflated:
         return "";
-    case 99:
+    case Method::Aes:
         return "AES encryption is not supported";
-    case 9:
+    case Method::Deflate64:
         return "compression method 9 (Deflate64) is not supported";
-    case 12:
+    case Method::Bzip2:
         return "compression method 12 (bzip2) is not supported";
-    case 14:
+    case Method::Lzma:
         return "compression method 14 (LZMA) is not supported";
-    case 93:
+    case Method::Zstandard:
         return "compression method 93 (Zstandard) is not supported";
-    case 95:
+    case Method::Xz:
         return "compression method 95 (xz) is not supported";
-    case 98:
+    case Method::Ppmd:
         return "compression method 98 (PPMd) is not supported";
     default:
         return "compression method " + Num(e.CompressionMethod) + " is not supported";
@@ -127,7 +127,6 @@ private:
     }
     // An output name as the user knows it: relative to the destination.
     std::string Shown(const std::string& name) const { return ShownOutput(FContext.DestDir, name); }
-    void CopyToOutput(const std::string& name) const;
     std::string CreateFailure(const std::string& name) const;
 
     TUnZipper& FZip;
@@ -171,6 +170,8 @@ void Run::Assign() {
         FZip.OnPromptForOverwrite = [this](TUnZipper*, bool& overwrite, int32_t i,
                                            std::string& name) {
             overwrite = FOverwrite.Ask(o, StoredPath(FZip, i), name);
+            FContext.Member = name; // a new name when the answer was to rename
+            FContext.Replacing = Os::FileExists(name);
         };
     // The safe points of Ctrl-C: after a block is written, and the reader's
     // pump between members (inside one, the bytes so far must be on disk).
@@ -224,12 +225,14 @@ void Run::Start(int32_t i, std::string& name, bool& skip) {
         TraceLine("start\t" + Num(i) + "\t" + EscapeField(name));
     FContext.Member = name;
     FContext.Writing = false;
+    FContext.Replacing = Os::FileExists(name);
     Os::SetLastError(0); // the reason of a failure to come is the system's, not a stale one
 }
 
 void Run::Between() {
     FContext.Member.clear();
     FContext.Writing = false;
+    FContext.Replacing = false;
     Os::SetLastError(0);
 }
 
@@ -237,37 +240,19 @@ void Run::End(int32_t i, const std::string& name) {
     if (o.Trace) {
         TraceLine("end\t" + Num(i) + "\t" + EscapeField(name));
     } else if (o.Pipe) {
-        CopyToOutput(name);
+        // its bytes went out as they were decoded
     } else if (!o.Quiet) {
         Terminal::ClearProgress();
         if (o.Test)
             std::printf("    testing: %s   OK\n", ShownPath(StoredPath(FZip, i)).c_str());
         else
             std::printf("%s %s\n",
-                        FZip.Entry(i).CompressionMethod == 0 ? " extracting:" : "  inflating:",
+                        FZip.Entry(i).CompressionMethod == ZipFormat::Method::Stored
+                            ? " extracting:"
+                            : "  inflating:",
                         Shown(name).c_str());
     }
-    if (FContext.Scratch)
-        Os::DeleteFile(name);
     Between();
-}
-
-// A reader of standard output that went away (qbunzip -p ... | head) ends
-// the run: nothing more can reach it.
-void Run::CopyToOutput(const std::string& name) const {
-    Os::FileHandle h = Os::FileOpen(name, Os::fmOpenRead);
-    if (h == Os::InvalidHandle)
-        throw EFOpenError("Cannot open file " + name);
-    std::vector<char> buffer(1 << 16);
-    int32_t n;
-    bool written = true;
-    while (written && (n = Os::FileRead(h, buffer.data(), int32_t(buffer.size()))) > 0) {
-        written = std::fwrite(buffer.data(), 1, size_t(n), stdout) == size_t(n);
-        CheckInterrupt();
-    }
-    Os::FileClose(h);
-    if (!written || std::fflush(stdout) != 0)
-        throw EOutputClosed("cannot write to standard output");
 }
 
 void Run::Skipped(TSkipReason r, const std::string& name, int32_t i) {
@@ -327,7 +312,7 @@ void Run::BadCrc(int32_t calc, int32_t stored, int32_t i) {
     else
         Warn(ShownPath(StoredPath(FZip, i)) + ": bad CRC " + Hex(uint32_t(calc), 8) +
              " (should be " + Hex(uint32_t(stored), 8) + ")" +
-             (FContext.Scratch ? "" : ", not kept"));
+             (FContext.NoFiles ? "" : ", not kept"));
     Between();
 }
 
@@ -350,15 +335,18 @@ void Run::BadPassword(int32_t i, std::string& password) {
     CheckInterrupt();
 }
 
-// Output of -t and -p goes to a private folder, one file member at a time
-// and without its stored folders: each file is gone before the next comes,
-// so names cannot collide, and a stored path that leads outside is read too.
-void ScratchOutput(TUnZipper& zip, const std::string& folder) {
-    zip.SetDestDir(folder);
-    zip.OverwriteMode = Always;
-    zip.RetainAttributes = false;
-    zip.RecreateDirs = false;
-}
+// -p: each member goes to standard output as it is decoded. A reader of
+// standard output that went away (qbunzip -p ... | head) ends the run:
+// nothing more can reach it.
+class StandardOutputSink final : public TMemberSink {
+public:
+    int32_t Write(const uint8_t* Data, int32_t Count) override {
+        if (std::fwrite(Data, 1, size_t(Count), stdout) != size_t(Count) ||
+            std::fflush(stdout) != 0)
+            throw EOutputClosed("cannot write to standard output");
+        return Count;
+    }
+};
 
 int Summary(const Options& o, int32_t written, const Run& run, bool unmatched) {
     const int32_t expected = run.Expected() + run.Unusable();
@@ -378,11 +366,14 @@ int Summary(const Options& o, int32_t written, const Run& run, bool unmatched) {
 } // namespace
 
 int ExtractArchive(TUnZipper& zip, const Options& o, RunContext& context) {
-    std::unique_ptr<ScratchFolder> scratch;
+    // -t and -p write no file: members are decoded into a sink, folder
+    // entries are not chosen, and a stored path that leads outside is read too.
+    TCrcSink crcOnly;
+    StandardOutputSink standardOutput;
     if (o.Test || o.Pipe) {
-        scratch = std::make_unique<ScratchFolder>();
-        ScratchOutput(zip, scratch->Path());
-        context.Scratch = true;
+        zip.SetMemberSink(o.Pipe ? static_cast<TMemberSink*>(&standardOutput) : &crcOnly);
+        zip.RecreateDirs = false;
+        context.NoFiles = true;
     }
     if (o.Pipe)
         System::BinaryStandardOutput();

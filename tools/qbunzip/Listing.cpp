@@ -55,11 +55,11 @@ std::string Method(const TZipHeaderInfo& e) {
                                   "Reduce4", "Implode", "Token",   "Defl:N",  "Def64"};
     if (e.CompressionMethod < 10)
         return names[e.CompressionMethod];
-    if (e.CompressionMethod == 12)
+    if (e.CompressionMethod == ZipFormat::Method::Bzip2)
         return "BZip2";
-    if (e.CompressionMethod == 14)
+    if (e.CompressionMethod == ZipFormat::Method::Lzma)
         return "LZMA";
-    if (e.CompressionMethod == 99)
+    if (e.CompressionMethod == ZipFormat::Method::Aes)
         return "AES";
     return "Unk:" + std::to_string(e.CompressionMethod);
 }

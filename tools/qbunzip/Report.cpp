@@ -40,6 +40,9 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
     if (Is<EFatalUnzipError>(e))
         return (member.empty() ? "" : member + ": ") +
                "the archive ends inside the data (cut short)";
+    if (const auto* io = dynamic_cast<const EInOutError*>(&e))
+        return WithReason((member.empty() ? "" : member + ": ") + "read error",
+                          uint32_t(io->ErrorCode()));
     if (Is<EZCompressionError>(e))
         return (member.empty() ? "" : member + ": ") + "damaged compressed data";
     if (Is<EFOpenError>(e) || Is<EFCreateError>(e)) {
@@ -51,14 +54,22 @@ std::string HumanText(const Exception& e, const RunContext& run, uint32_t code) 
             m.erase(at, here.size());
         if (!m.empty())
             m[0] = char(std::tolower(static_cast<unsigned char>(m[0])));
-        return WithReason(m, code);
+        return WithReason(ShownText(m), code);
     }
     return ShownText(e.Message());
 }
 
-// The member's file holds what was written before the run broke off.
-bool LeftIncomplete(const Exception& e, const RunContext& run) {
-    return !run.Scratch && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
+// The member's file was being written when the run broke off.
+bool BrokeOffWriting(const Exception& e, const RunContext& run) {
+    return !run.NoFiles && !run.Member.empty() && (run.Writing || Is<ECantWriteUCF>(e));
+}
+
+// What a member broken off left, as it is: a file it was to replace stays as
+// it was (the new one was written beside it and is gone); a new file holds
+// what was written.
+std::string WhatWasLeft(const RunContext& run) {
+    return ShownMember(run) + (run.Replacing ? " was kept as it was (nothing was replaced)"
+                                             : " was left incomplete (cut to what was written)");
 }
 
 } // namespace
@@ -67,31 +78,31 @@ int ReportError(const Exception& e, const Options* o, const RunContext& run) {
     const uint32_t code = Os::LastError();
     Terminal::ClearProgress();
     if (!o) { // the command line itself
-        std::fprintf(stderr, "qbunzip: %s\n", e.Message().c_str());
+        std::fprintf(stderr, "qbunzip: %s\n", ShownText(e.Message()).c_str());
         return Exit::Error;
     }
     if (o->MachineOutput()) {
         if (o->Trace)
             std::printf("error\t%s\t%s\n", e.ClassName(), EscapeField(e.Message()).c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "qbunzip: %s: %s\n", e.ClassName(), e.Message().c_str());
+        // Standard error is a person's also here: the trace on standard output is the machine's.
+        std::fprintf(stderr, "qbunzip: %s: %s\n", e.ClassName(), ShownText(e.Message()).c_str());
         return Exit::Error;
     }
     std::fflush(stdout);
     const bool namesFile = Is<EFOpenError>(e) || Is<EFCreateError>(e);
     std::fprintf(stderr, "qbunzip: %s%s\n", namesFile ? "" : (ShownText(o->Archive) + ": ").c_str(),
                  HumanText(e, run, code).c_str());
-    if (LeftIncomplete(e, run))
-        std::fprintf(stderr, "qbunzip: %s was left incomplete\n", ShownMember(run).c_str());
+    if (BrokeOffWriting(e, run))
+        std::fprintf(stderr, "qbunzip: %s\n", WhatWasLeft(run).c_str());
     return Exit::Error;
 }
 
 int ReportInterrupted(const Options& o, const RunContext& run) {
     Terminal::ClearProgress();
     std::fflush(stdout);
-    if (run.Writing && !run.Scratch)
-        std::fprintf(stderr, "qbunzip: interrupted: %s was left incomplete\n",
-                     ShownMember(run).c_str());
+    if (run.Writing && !run.NoFiles)
+        std::fprintf(stderr, "qbunzip: interrupted: %s\n", WhatWasLeft(run).c_str());
     else
         std::fprintf(stderr, "qbunzip: %s: interrupted\n", ShownText(o.Archive).c_str());
     return Exit::Interrupted;

@@ -59,7 +59,7 @@ std::string ErrorText(uint32_t code) {
         return std::strerror(EEXIST);
     case Os::errDirNotEmpty:
         return std::strerror(ENOTEMPTY);
-    case 206:
+    case Os::errFilenameTooLong:
         return std::strerror(ENAMETOOLONG);
     default:
         return std::strerror(EIO);

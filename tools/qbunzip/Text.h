@@ -1,7 +1,7 @@
 // Output helpers of qbunzip.
 #pragma once
 
-#include "unzip/ShownName.h" // ShownText, ShownPath: shared with qbpublish --list
+#include "unzip/ShownName.h" // ShownText, ShownPath: shared with qbpublish
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,4 @@
 // qbunzip: the command-line front end of the ZIP reader.
-#include "BookArchive.h"
 #include "Commands.h"
 #include "Options.h"
 #include "Report.h"
@@ -8,7 +7,9 @@
 
 #include "base/Exception.h"
 #include "base/Os.h"
+#include "base/ShownText.h"
 #include "base/Version.h"
+#include "unzip/BookTrailer.h"
 #include "unzip/UnZipper.h"
 
 #include <cstdio>
@@ -79,10 +80,6 @@ int main(int argc, char** argv) {
             PrintHelp();
             return Exit::Done;
         }
-        // A book executable: its payload's copy, removed also when Ctrl-C
-        // comes while it is made; once it stands, the run's own handling of
-        // Ctrl-C below takes over and the copy goes as the stack unwinds.
-        TBookArchive book(FullPath(o.Archive));
         System::CatchInterrupts();
         // The reader's pump runs in its long loops (the directory, the
         // choice of members, every input block): there Ctrl-C ends the run.
@@ -92,7 +89,8 @@ int main(int argc, char** argv) {
         });
         TUnZipper zip(nullptr);
         ConfigureReader(zip, o);
-        book.Use(zip);
+        // A book executable's payload is read where it lies.
+        zip.SetArchiveWindow(BookPayloadWindow(FullPath(o.Archive)));
         return o.List ? ListArchive(zip, o, run) : ExtractArchive(zip, o, run);
     } catch (const EInterrupted&) {
         return ReportInterrupted(o, run);
@@ -100,7 +98,7 @@ int main(int argc, char** argv) {
         return ReportError(e, parsed, run);
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "qbunzip: %s\n", e.what());
+        std::fprintf(stderr, "qbunzip: %s\n", ShownText(e.what()).c_str());
         return Exit::Error;
     }
 }

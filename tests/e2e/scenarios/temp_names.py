@@ -2,6 +2,7 @@
 local program plants there (Unix links made from the Linux side into the
 prefix, which Wine follows), two books open at once, and a payload full of
 members the reader refuses."""
+import contextlib
 import io
 import os
 import struct
@@ -91,6 +92,26 @@ def stuck_links_in_work_folder(ctx, check):
 
 @scenario("two books at once: the second gets offline3-2 and offline0-2.zip, each cleans only its own")
 def two_books(ctx, check):
+    both_books(ctx, check, None)
+
+
+@scenario("two books, the second given the temporary folder by a drive alias: it still gets offline3-2")
+def two_books_by_alias(ctx, check):
+    alias = ctx.wine.prefix / "dosdevices" / "q:"
+    if os.path.lexists(alias):
+        alias.unlink()
+    alias.symlink_to(ctx.temp)
+    try:
+        both_books(ctx, check, "Q:\\")
+    finally:
+        alias.unlink()
+
+
+def both_books(ctx, check, second_temp):
+    """Book A plays; book B starts beside it, given the same temporary folder
+    by another name when second_temp is set (the variables TMP and TEMP, as
+    Wine takes them from the registry at start): B gets the second slot, and
+    neither empties or removes the other's folder."""
     ctx.set_flash(True)
     first = flows.published(ctx, "FirstBook")
     other_files = books.small_book_files()
@@ -104,14 +125,15 @@ def two_books(ctx, check):
     if not flows.wait_playing(ctx, check, a):
         flows.close_and_finish(ctx, check, a)
         return
-    b = Player(ctx, second.exe_win, log_b)
-    check.true("the second book plays", b.wait_until(lambda: log_b.played(), flows.PLAY_TIMEOUT),
-               flows.describe(b))
+    with temp_variables(ctx, second_temp):
+        b = Player(ctx, second.exe_win, log_b)
+        check.true("the second book plays", b.wait_until(lambda: log_b.played(), flows.PLAY_TIMEOUT),
+                   flows.describe(b))
     check.true("offline0-2.zip deleted after unpacking",
                b.wait_until(lambda: not (ctx.temp / "offline0-2.zip").exists(), 15))
     expect.boxes(check, b, [])
     check.eq("second Movie", [r.fields[2] for r in log_b.find("put", "Movie")],
-             [ctx.temp_win + "offline3-2\\main.swf"])
+             [(second_temp or ctx.temp_win) + "offline3-2\\main.swf"])
     check.eq("second book's folder", folder_files(second_folder), payload_files(second.payload))
     check.eq("first book's folder while both play", folder_files(ctx.work_folder()), payload_files(first.payload))
 
@@ -122,6 +144,23 @@ def two_books(ctx, check):
     flows.close_and_finish(ctx, check, a)
     expect.boxes(check, a, [])
     check.eq("left after both closed", ctx.temp_listing(), [])
+
+
+@contextlib.contextmanager
+def temp_variables(ctx, folder):
+    """TMP and TEMP of the user's environment set to folder for the programs
+    started meanwhile; nothing changes for None."""
+    if folder is None:
+        yield
+        return
+    key = "HKCU\\Environment"
+    for name in ("TMP", "TEMP"):
+        ctx.wine.reg_add(key, name, folder)
+    try:
+        yield
+    finally:
+        for name in ("TMP", "TEMP"):
+            ctx.wine.reg_add(key, name, ctx.temp_win.rstrip("\\"))
 
 
 def payload_files(payload):

@@ -1,5 +1,6 @@
-#include "base/DeviceNames.h"
+#include "base/NameRules.h"
 
+#include "base/Os.h"
 #include "base/Strings.h"
 
 namespace {
@@ -14,7 +15,21 @@ bool IsPortDigit(const std::string& digit) {
     return superscript == "\xB9" || superscript == "\xB2" || superscript == "\xB3";
 }
 
+std::string BeforeStream(const std::string& component) {
+    return component.substr(0, component.find(':'));
+}
+
 } // namespace
+
+bool IsParentComponent(const std::string& component) {
+    const std::string c = BeforeStream(component);
+    return IsDotsComponent(c) && c.compare(0, 2, "..") == 0;
+}
+
+bool IsDotsComponent(const std::string& component) {
+    const std::string c = BeforeStream(component);
+    return !c.empty() && c[0] == '.' && c.find_first_not_of(". ") == std::string::npos;
+}
 
 bool IsDeviceName(const std::string& component) {
     std::string base = UpperCase(component.substr(0, component.find_first_of(".:")));
@@ -26,4 +41,18 @@ bool IsDeviceName(const std::string& component) {
             return true;
     return base.size() >= 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
            IsPortDigit(base.substr(3));
+}
+
+std::string WithTrailingSeparator(const std::string& folder) {
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+        return folder;
+    return folder + '\\';
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return (folder.empty() ? std::string("\\") : WithTrailingSeparator(folder)) + name;
+}
+
+std::string TempFolderPath() {
+    return WithTrailingSeparator(Os::TempFolder());
 }

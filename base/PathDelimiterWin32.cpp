@@ -1,5 +1,0 @@
-#include "base/PathDelimiter.h"
-
-char PathDelimiter() {
-    return '\\';
-}
