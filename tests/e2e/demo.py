@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""The demo: publishes samples/book into the player, runs it under Wine with
+"""The demo: unpacks the Linux release bundle (./dev dist) into
+build/demo/bundle and uses its programs from there: publishes samples/book
+into the bundle's player, runs it under Wine with
 the stand-in Flash control, saves a screenshot while it plays, closes it
 and tells what happened. Then the same book published with the web player
 runs without any control: the player serves it on 127.0.0.1 and hands the
@@ -20,8 +22,8 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.dont_write_bytecode = True
 
-from harness import books, expect, screen   # noqa: E402
-from harness.context import Context          # noqa: E402
+from harness import books, bundles, expect, screen   # noqa: E402
+from harness.context import Context, remove  # noqa: E402
 from harness.chromium import executable     # noqa: E402
 from harness.checks import Check             # noqa: E402
 from harness.player import Player            # noqa: E402
@@ -62,7 +64,7 @@ def run(ctx, shot):
     ctx.clean_temp()
     exe = ctx.book("SampleBook.exe")
     books.publish(ctx.qbpublish, ctx.player, ctx.root / "samples" / "book", exe)
-    say(f"published samples/book into {ctx.wine.win(exe)} ({exe.stat().st_size:,} bytes)")
+    say(f"published samples/book with {ctx.qbpublish} into {ctx.wine.win(exe)} ({exe.stat().st_size:,} bytes)")
     player = Player(ctx, ctx.wine.win(exe), ctx.mock_log("demo"))
     say(f"started under Wine: {ctx.wine.win(exe)}")
     if not player.wait_until(player.log.played, flows.PLAY_TIMEOUT):
@@ -98,7 +100,7 @@ def run_web(ctx, window_shot, page_shots):
     check = Check()
     ctx.set_flash(False)
     ctx.clean_temp()
-    book = web_flows.web_book(ctx, check)
+    book = web_flows.web_book(ctx, check, found=True)
     if not book:
         say("  " + "; ".join(check.failures))
         return False
@@ -143,9 +145,18 @@ def main():
     args = parser.parse_args()
     build = Path(args.build).resolve()
     ctx = Context(HERE.parent.parent, build, prefix=build / "demo" / "prefix")
-    if not ctx.player_available():
-        say(f"the player is not built ({ctx.player})")
+    bundle = bundles.archive(build, ctx.root, "linux")
+    if not bundle.is_file():
+        say(f"no release bundle {bundle} (./dev dist makes it)")
         return 1
+    unpacked = build / "demo" / "bundle"
+    remove(unpacked)
+    bundles.unpack(bundle, unpacked)
+    top = unpacked / f"quirebook-{bundles.version(ctx.root)}"
+    ctx.qbpublish = top / "qbpublish"
+    ctx.player = top / "quirebook.exe"
+    say(f"The release bundle {bundle.name} is unpacked into {unpacked}; its programs publish the books.")
+    say()
     say("The Shockwave Flash control is not installed here. A stand-in (tests/e2e/mockflash, a test double")
     say("that records what it is told and paints its window magenta once playing) is registered under")
     say(f"its class id in the demo's own Wine prefix, {ctx.wine.prefix}.")

@@ -2,8 +2,8 @@
 // made here in three formats and many sizes; the thumbnails are decoded again
 // and judged by size and colour; the refusals leave nothing behind.
 #include "tools/qbpublish/BookXml.h"
-#include "tools/qbpublish/BuiltInMovie.h"
 #include "tools/qbpublish/ImageCodec.h"
+#include "tools/qbpublish/InstalledFiles.h"
 #include "tools/qbpublish/PageImages.h"
 #include "tools/qbpublish/PagesBook.h"
 #include "tools/qbpublish/PublishError.h"
@@ -321,16 +321,17 @@ TEST(PagesBook, RefusalsNameTheFileAndLeaveNothing) {
 }
 
 TEST(PagesBook, TheBuiltInMovieIsBesideTheProgramOrInTheBuildTree) {
-    std::vector<std::string> places = BuiltInMoviePlaces();
+    std::string here = ProgramFolder();
+    std::vector<InstalledPlace> places = MoviePlaces(here);
     std::string sep(1, PathDelimiter());
-    std::string here = ExtractFilePath(Os::ModuleFileName());
+    std::string build = ExtractFilePath(here.substr(0, here.size() - 1));
+    std::string root = ExtractFilePath(build.substr(0, build.size() - 1));
     ASSERT_EQ(2u, places.size());
-    EXPECT_EQ(here + "movie" + sep + "main.swf", places[0]);
-    EXPECT_EQ(here + ".." + sep + ".." + sep + "samples" + sep + "book" + sep + "main.swf",
-              places[1]);
+    EXPECT_EQ(here + "movie" + sep + "main.swf", places[0].path);
+    EXPECT_EQ(root + "samples" + sep + "book" + sep + "main.swf", places[1].path);
     // The unit tests run in the build tree, where ./dev build made the sample's movie.
-    ASSERT_TRUE(Os::FileExists(places[1]));
-    EXPECT_EQ(places[1], BuiltInMovie());
+    ASSERT_TRUE(Os::FileExists(places[1].path));
+    EXPECT_EQ(places[1].path, FindBuiltInMovie());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // several at once; and what publishing a folder leaves out.
 #include "tools/qbpublish/Republish.h"
 #include "tools/qbpublish/BookFiles.h"
-#include "tools/qbpublish/EmulatorFolder.h"
 #include "tools/qbpublish/Options.h"
 #include "tools/qbpublish/PublishError.h"
 #include "tools/qbpublish/Publisher.h"
@@ -565,15 +564,6 @@ TEST(PublishFolder, SwappedArgumentsAndAMissingOutputFolderAreNamed) {
     EXPECT_THROW_MSG(Publish(r), "EPublishError",
                      "cannot write " + r.output + ": the folder " + f.dir.File("missing\\") +
                          " does not exist");
-}
-
-TEST(PublishFolder, TheInstalledWebPlayerIsLookedForWithThePlatformsSeparator) {
-    std::string path = InstalledEmulatorFolder();
-    char other = PathDelimiter() == '/' ? '\\' : '/';
-    std::string tail = std::string("web-player") + PathDelimiter() + "node_modules" +
-                       PathDelimiter() + "@ruffle-rs" + PathDelimiter() + "ruffle";
-    EXPECT_EQ(tail, path.substr(path.size() - tail.size()));
-    EXPECT_EQ(std::string::npos, path.find(other)) << path;
 }
 
 } // namespace

@@ -339,15 +339,14 @@ TEST(WebPlayerFiles, AFolderWithoutWhatThePageNeedsIsRefused) {
         }
         EXPECT_THROW_MSG(TWebPlayer(f.emulator, "t"), "EPublishError",
                          "the web player folder " + f.emulator + " has no " + c.what +
-                             " (./dev build installs the emulator there; --web-player=DIR names "
-                             "another folder)");
+                             " (--web-player=DIR names another folder)");
     }
     WebFixture f;
     std::string nowhere = f.dir.File("nowhere");
-    EXPECT_THROW_MSG(TWebPlayer(nowhere, "t"), "EPublishError",
-                     "the web player folder " + nowhere +
-                         " has no files (it cannot be read) (./dev build installs the emulator "
-                         "there; --web-player=DIR names another folder)");
+    EXPECT_THROW_MSG(
+        TWebPlayer(nowhere, "t"), "EPublishError",
+        "the web player folder " + nowhere +
+            " has no files (it cannot be read) (--web-player=DIR names another folder)");
 }
 
 TEST(WebPlayerFiles, ABookWithAFolderOfThatNameIsRefused) {

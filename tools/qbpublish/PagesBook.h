@@ -27,7 +27,7 @@ constexpr int64_t kMaxPagePixels = 16777215;
 struct PagesRequest {
     std::string pagesDir;
     std::string title;
-    std::string movie;      // the page-turning movie's file (BuiltInMovie)
+    std::string movie;      // the page-turning movie's file (FindBuiltInMovie)
     std::string tempFolder; // for book.xml and the thumbnails; empty: the system's
     WarningSink warn = [](const std::string&) {};
     // Told before each page is decoded: its index, the count, its file's name.

@@ -64,8 +64,7 @@ uint32_t DosTimeOf(const std::string& path) {
 
 [[noreturn]] void Missing(const std::string& emulatorDir, const std::string& what) {
     throw EPublishError("the web player folder " + emulatorDir + " has no " + what +
-                        " (./dev build installs the emulator there; --web-player=DIR names "
-                        "another folder)");
+                        " (--web-player=DIR names another folder)");
 }
 
 } // namespace

@@ -3,9 +3,8 @@
 // dropped onto it, or nothing), it speaks in message boxes. Every line for a
 // terminal goes through ShownText: names, paths and messages may come from an
 // old book.
-#include "BuiltInMovie.h"
 #include "Drop.h"
-#include "EmulatorFolder.h"
+#include "InstalledFiles.h"
 #include "Listing.h"
 #include "Options.h"
 #include "PagesBook.h"
@@ -74,7 +73,7 @@ std::unique_ptr<TPagesBook> PagesBookOf(const Options& o) {
     PagesRequest r;
     r.pagesDir = o.pagesDir;
     r.title = TitleOf(o);
-    r.movie = BuiltInMovie();
+    r.movie = FindBuiltInMovie();
     r.warn = [](const std::string& m) {
         EndProgress();
         Warn(m);

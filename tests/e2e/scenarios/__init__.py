@@ -16,5 +16,5 @@ def all_scenarios():
     from . import harness_selftest, manifest, playing, show_commands, failures, trailers, working_folder  # noqa: F401
     from . import temp_names, signed_books, drops  # noqa: F401
     from . import web_site  # noqa: F401
-    from . import web_player, web_movies, notice, old_books, no_flash  # noqa: F401
+    from . import web_player, web_movies, notice, old_books, bundles, no_flash  # noqa: F401
     return SCENARIOS

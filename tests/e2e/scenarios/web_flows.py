@@ -57,17 +57,19 @@ LOADED = reading.LOADED              # the emulator has loaded the movie
 _published = {}
 
 
-def web_book(ctx, check, source=None, name="WebSample"):
+def web_book(ctx, check, source=None, name="WebSample", found=False):
     """The book folder source (default samples/book) published with the web
     player as name.exe, once per run; None when the emulator is not
-    installed."""
+    installed. found: qbpublish finds the emulator itself (beside it in a
+    bundle) instead of being given the build's."""
     exe = ctx.book(name + ".exe")
     if exe not in _published:
         emulator = ctx.build / EMULATOR
-        if not check.true("web emulator installed", (emulator / "ruffle.js").exists(),
-                          f"{emulator} (./dev installs it)"):
+        if not found and not check.true("web emulator installed", (emulator / "ruffle.js").exists(),
+                                        f"{emulator} (./dev installs it)"):
             return None
-        r = subprocess.run([str(ctx.qbpublish), f"--web-player={emulator}", "--title", TITLE,
+        option = "--web-player" if found else f"--web-player={emulator}"
+        r = subprocess.run([str(ctx.qbpublish), option, "--title", TITLE,
                             str(ctx.player), str(source or ctx.root / "samples" / "book"), str(exe)],
                            capture_output=True, timeout=120)
         if not check.eq("qbpublish --web-player exit code", r.returncode, 0):
