@@ -7,9 +7,11 @@ run to run so that no tool always runs first (or always after the same one).
 The output folder is wiped between runs, outside the timed span. The archives
 are made by make_archives.py on the first run and kept in the cache. Prints
 one table: for each tool and archive the median wall time, its ratio to the
-floor (the bare zlib reference) and to bsdtar, the fastest run, the median
-CPU time and the peak resident set; then the throughput of the project's
-CRC-32 and the goals that hold or miss. It asserts nothing: the exit status says only
+floor (the bare zlib reference), to the limit (libdeflate on whole members,
+one write per file) and to bsdtar, the fastest run, the median CPU time and
+the peak resident set; then the system calls per member (one untimed run
+under strace), the throughput of the project's CRC-32 and the goals that
+hold or miss. It asserts nothing: the exit status says only
 whether every tool ran and extracted correctly.
 
 Usage: run_bench.py --build build/native [--cache build/bench] [--runs N] [--big-runs N]
@@ -36,6 +38,7 @@ def tool_commands(programs):
     return {
         "qbunzip": lambda a, o: [os.path.join(programs, "qbunzip"), "-q", "-o", "always", "-d", o, a],
         "zlib-ref": lambda a, o: [os.path.join(programs, "zlib_reference"), a, o],
+        "limit": lambda a, o: [os.path.join(programs, "limit_reference"), a, o],
         "unzip": lambda a, o: ["unzip", "-q", "-o", a, "-d", o],
         "7zz": lambda a, o: ["7zz", "x", "-y", "-o" + o, a],
         "bsdtar": lambda a, o: ["bsdtar", "-xf", a, "-C", o],
@@ -88,7 +91,7 @@ def bench_archive(path, tools, runs, out, logs):
     for name in names:
         fresh(out)
         run_once(tools[name](path, out), os.path.join(logs, name + ".log"))
-        problem = verify.check(out, infos, deep=name in ("qbunzip", "zlib-ref"))
+        problem = verify.check(out, infos, deep=name in ("qbunzip", "zlib-ref", "limit"))
         if problem:
             sys.exit("%s extracted %s wrongly: %s" % (name, os.path.basename(path), problem))
     samples = {name: [] for name in names}
@@ -116,10 +119,25 @@ def crc_rate(programs, runs=3):
                              text=True, check=True).stdout
         for line in out.splitlines():
             print("  " + line)
-            if line.startswith("sliced"):
+            if line.split()[0] in ("folded", "(no"):
                 rates.append(float(line.split()[1]))
     print()
     return statistics.median(rates) if rates else None
+
+
+def syscalls_per_member(argv, members, out, log):
+    """Runs argv once under strace -c -f (untimed) and returns the system
+    calls it made over the members it wrote, or None without strace."""
+    if not shutil.which("strace"):
+        return None
+    fresh(out)
+    counts = log + ".strace"
+    subprocess.run(["strace", "-f", "-c", "-o", counts] + argv, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    with open(counts) as f:
+        total = [line for line in f if line.strip().endswith("total")]
+    calls = int(total[-1].split()[3]) if total else 0
+    return calls / max(members, 1)
 
 
 def snapshot(build, folder):
@@ -127,7 +145,7 @@ def snapshot(build, folder):
     runs (a relink leaves the file unexecutable for a moment) cannot disturb
     it, and every run times the same binary."""
     os.makedirs(folder, exist_ok=True)
-    for program in ("qbunzip", "zlib_reference", "crc32_bench"):
+    for program in ("qbunzip", "zlib_reference", "limit_reference", "crc32_bench"):
         shutil.copy2(os.path.join(build, program), folder)
     return folder
 
@@ -154,16 +172,22 @@ def main():
     os.makedirs(logs, exist_ok=True)
     programs = snapshot(a.build, os.path.join(a.cache, "bin"))
     tools = tool_commands(programs)
-    results = []
+    results, calls = [], {}
     try:
         for label, path in archives:
             runs = a.big_runs if label == "mixed" else a.runs
             print("timing %s (%d runs per tool) ..." % (label, runs), file=sys.stderr, flush=True)
             results.append((label, summarise(bench_archive(path, tools, runs, out, logs))))
+            with zipfile.ZipFile(path) as z:
+                members = len(z.infolist())
+            calls[label] = {name: syscalls_per_member(tools[name](path, out), members, out,
+                                                      os.path.join(logs, name))
+                            for name in ("qbunzip", "zlib-ref", "limit")}
     finally:
         shutil.rmtree(out, ignore_errors=True)
     report.print_table(results)
-    report.print_goals(results, crc_rate(programs))
+    report.print_calls(calls)
+    report.print_goals(results, crc_rate(programs), calls)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The extraction benchmark for the Windows build: qbunzip.exe against the
-zlib reference built for Windows (the floor), both under Wine, on the
+zlib reference (the floor) and the libdeflate whole-member reference (the
+limit) built for Windows, all under Wine, on the
 archives of make_archives.py, into a tmpfs folder. A persistent wineserver
 runs for the whole benchmark, so that each run pays the same small start
 cost. bsdtar has no Windows build here: there is no ratio to it. Peak
@@ -28,6 +29,8 @@ def tool_commands(programs):
                                      "-d", windows_path(o), windows_path(a)],
         "zlib-ref.exe": lambda a, o: ["wine", os.path.join(programs, "zlib_reference.exe"), windows_path(a),
                                       windows_path(o)],
+        "limit.exe": lambda a, o: ["wine", os.path.join(programs, "limit_reference.exe"), windows_path(a),
+                                   windows_path(o)],
     }
 
 
@@ -44,7 +47,7 @@ def main():
     run_bench.check_tmpfs(1024 * run_bench.MiB)
     folder = os.path.join(a.cache, "bin-win32")
     os.makedirs(folder, exist_ok=True)
-    for program in ("qbunzip.exe", "zlib_reference.exe"):
+    for program in ("qbunzip.exe", "zlib_reference.exe", "limit_reference.exe"):
         shutil.copy2(os.path.join(a.win32, program), folder)
     out = os.path.join(run_bench.TMPFS, "quirebook-wine-bench-%d" % os.getpid())
     logs = os.path.join(a.cache, "logs")
@@ -59,11 +62,13 @@ def main():
     finally:
         shutil.rmtree(out, ignore_errors=True)
         subprocess.run(["wineserver", "-k"])
-    print("%-13s %-7s %9s %9s %8s %8s" % ("tool", "archive", "median s", "/ floor", "min s", "cpu s"))
+    print("%-13s %-7s %9s %9s %9s %8s %8s" % ("tool", "archive", "median s", "/ floor", "/ limit", "min s",
+                                              "cpu s"))
     for label, stats in results:
-        floor = stats["zlib-ref.exe"][0]
+        floor, limit = stats["zlib-ref.exe"][0], stats["limit.exe"][0]
         for name, (wall, cpu, _, fastest) in stats.items():
-            print("%-13s %-7s %9.3f %8.2fx %8.3f %8.3f" % (name, label, wall, wall / floor, fastest, cpu))
+            print("%-13s %-7s %9.3f %8.2fx %8.2fx %8.3f %8.3f" % (name, label, wall, wall / floor, wall / limit,
+                                                             fastest, cpu))
 
 
 if __name__ == "__main__":
