@@ -5,10 +5,13 @@
 // still fits the first-level cache; eight were measurably slower.
 #include "unzip/Crc32.h"
 
+#include "unzip/Crc32Fold.h"
+
 namespace {
 
 constexpr uint32_t Polynomial = 0xEDB88320u;
 constexpr int Slices = 16;
+constexpr size_t FoldThreshold = 256;
 
 struct CrcTables {
     uint32_t t[Slices][256];
@@ -56,11 +59,24 @@ const uint32_t* CrcTable() {
     return Tables.t[0];
 }
 
-uint32_t UpdateCRC(uint32_t reg, const void* data, size_t count) {
+uint32_t UpdateCRCSliced(uint32_t reg, const void* data, size_t count) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     for (; count >= Slices; count -= Slices, p += Slices)
         reg = Fold16(reg, p);
     for (; count > 0; --count)
         reg = Tables.t[0][(reg ^ *p++) & 0xFF] ^ (reg >> 8);
     return reg;
+}
+
+// Long runs go to the carry-less folding where the processor has it; below
+// a few blocks its set-up costs more than it saves.
+uint32_t UpdateCRC(uint32_t reg, const void* data, size_t count) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (count >= FoldThreshold && CrcFoldAvailable()) {
+        size_t done = 0;
+        reg = UpdateCRCFold(reg, p, count, &done);
+        p += done;
+        count -= done;
+    }
+    return UpdateCRCSliced(reg, p, count);
 }

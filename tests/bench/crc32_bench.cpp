@@ -1,6 +1,7 @@
-// Throughput of the CRC-32: the sliced fast path against the byte-wise table
-// loop, over the same buffer. Prints MB/s; asserts nothing.
+// Throughput of the CRC-32: the folded and the sliced paths against the
+// byte-wise table loop, over the same buffer. Prints MB/s; asserts nothing.
 #include "unzip/Crc32.h"
+#include "unzip/Crc32Fold.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,10 @@ using Method = uint32_t (*)(uint32_t, const uint8_t*, size_t);
 
 uint32_t Fast(uint32_t reg, const uint8_t* p, size_t count) {
     return UpdateCRC(reg, p, count);
+}
+
+uint32_t Sliced(uint32_t reg, const uint8_t* p, size_t count) {
+    return UpdateCRCSliced(reg, p, count);
 }
 
 // Runs the method over totalMB megabytes, one buffer at a time, and prints the rate.
@@ -47,7 +52,8 @@ int main(int argc, char** argv) {
     std::mt19937 gen(42);
     for (uint8_t& b : buffer)
         b = static_cast<uint8_t>(gen());
-    Measure("sliced", Fast, buffer, totalMB);
+    Measure(CrcFoldAvailable() ? "folded" : "(no fold)", Fast, buffer, totalMB);
+    Measure("sliced", Sliced, buffer, totalMB);
     Measure("byte-wise", ByteWise, buffer, totalMB);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The ZIP CRC-32 (its table, known vectors, the fast path against the
 // byte-wise method and against zlib) and the progress percentage.
 #include "unzip/Crc32.h"
+#include "unzip/Crc32Fold.h"
 #include "unzip/Percent.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,31 @@ TEST(Crc32, LargeBufferAgreesWithByteWiseAndZlib) {
     const uint32_t fast = UpdateCRC(0xFFFFFFFFu, bytes.data(), bytes.size());
     EXPECT_EQ(ByteWiseCRC(0xFFFFFFFFu, bytes.data(), bytes.size()), fast);
     EXPECT_EQ(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())), ~fast);
+}
+
+// Both fast methods against the byte-wise one over random lengths (short,
+// around the block sizes of the folding, and long) at every alignment of a
+// 16-byte lane, from random registers. Where the processor lacks the
+// carry-less multiply only the slicing runs, and the dispatch is checked on it.
+TEST(Crc32, FoldingAndSlicingEqualByteWiseOverRandomLengthsAndAlignments) {
+    const std::vector<uint8_t> bytes = RandomBytes(9000, 4);
+    std::mt19937 gen(5);
+    for (int round = 0; round < 600; ++round) {
+        const size_t offset = gen() % 16;
+        const size_t length = round < 300 ? gen() % 300 : gen() % (bytes.size() - 16);
+        const uint32_t reg = gen();
+        SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(length));
+        const uint8_t* p = bytes.data() + offset;
+        const uint32_t expected = ByteWiseCRC(reg, p, length);
+        EXPECT_EQ(expected, UpdateCRCSliced(reg, p, length));
+        EXPECT_EQ(expected, UpdateCRC(reg, p, length));
+        if (CrcFoldAvailable()) {
+            size_t done = 0;
+            uint32_t folded = UpdateCRCFold(reg, p, length, &done);
+            EXPECT_EQ(length < 64 ? 0 : length - length % 16, done);
+            EXPECT_EQ(expected, ByteWiseCRC(folded, p + done, length - done));
+        }
+    }
 }
 
 // The engine feeds the register buffer by buffer; the pieces must chain.
