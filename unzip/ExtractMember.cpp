@@ -21,6 +21,7 @@ MemberFormat FormatOf(const TZipHeaderInfo& e) {
     m.Encrypted = e.IsEncrypted();
     m.CompressedSize = e.CompressedSize64();
     m.UncompressedSize = e.UncompressedSize64();
+    m.Crc = e.CRC32;
     return m;
 }
 

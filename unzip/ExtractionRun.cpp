@@ -11,6 +11,7 @@ public:
     int32_t Read(uint8_t* Buffer, int32_t Count) override {
         return FHost.ReadArchive(Buffer, Count);
     }
+    bool ReadsWithinPart(int64_t Count) override { return FHost.ArchiveReadsWithinPart(Count); }
     int32_t Write(const uint8_t* Data, int32_t Count) override {
         return FRun.Sink ? FRun.Sink->Write(Data, Count) : FRun.Output->Write(Data, Count);
     }

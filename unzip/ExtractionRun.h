@@ -25,6 +25,8 @@ public:
     // Up to Count of the archive's next bytes, going on into the parts that
     // follow in a multi-part archive: fewer only where the archive ends.
     virtual int32_t ReadArchive(uint8_t* Buffer, int32_t Count) = 0;
+    // True when the next Count bytes lie in the part being read.
+    virtual bool ArchiveReadsWithinPart(int64_t Count) = 0;
     // The application's own decryption (OnDecrypt); false when it has none.
     virtual bool DecryptByHandler(uint8_t* Buffer, int32_t Count) = 0;
     // The progress events: of the member, and of the whole run.

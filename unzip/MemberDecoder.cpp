@@ -7,6 +7,8 @@
 #include "unzip/ZipFormat.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,11 @@ void TMemberDecoder::Decode() {
     FState.OutPtr = FOutputBuffer.get();
     FRunningCRC = 0xFFFFFFFF;
     FWrittenAtEnd = -1;
+    FReplay = nullptr;
+    FReplayCount = FReplayed = 0;
+    FReplayBreaks = false;
+    FReplayError = nullptr;
+    FDecodedWhole = false;
     switch (FMember.Method) {
     case ZipFormat::Method::Stored:
         Methods::CopyStored(*this);
@@ -64,6 +71,8 @@ void TMemberDecoder::Decode() {
         Legacy::ExplodeMember(*this);
         break;
     case ZipFormat::Method::Deflated:
+        if (InflateWhole())
+            break;
         Methods::Inflate(*this);
         // zlib stops at the stream's end without asking for more, so the
         // refill never finds the data exhausted; an OnDecrypt handler still
@@ -80,7 +89,20 @@ void TMemberDecoder::Decode() {
 
 // Reads a chunk of member data; an archive that ends early is fatal.
 int32_t TMemberDecoder::Fetch(uint8_t* Buffer, int32_t N) {
-    const int32_t got = FPort.Read(Buffer, N);
+    int32_t got;
+    if (Replaying()) {
+        got = int32_t(std::min<int64_t>(N, FReplayCount - FReplayed));
+        if (got > 0)
+            std::memcpy(Buffer, FReplay + FReplayed, size_t(got));
+        FReplayed += got;
+        if (got < N && FReplayBreaks) {
+            FReplayBreaks = false;
+            if (FReplayError)
+                std::rethrow_exception(std::exchange(FReplayError, nullptr));
+        }
+    } else {
+        got = FPort.Read(Buffer, N);
+    }
     if (got < N)
         throw EFatalUnzipError(ZipText::PrematureEnd);
     return got;
@@ -93,7 +115,8 @@ int TMemberDecoder::NextByte() {
     }
     --FState.CompressedLeft;
     if (FState.InCount == 0) {
-        FPort.Idle();
+        if (!Replaying()) // the whole member's reads had theirs
+            FPort.Idle();
         const int32_t n = int32_t(std::min<int64_t>(ChunkSize, std::max<int64_t>(0, FToFetch)));
         FToFetch -= n;
         FState.InCount = uint16_t(Fetch(FInputBuffer.get(), n));

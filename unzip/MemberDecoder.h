@@ -8,8 +8,10 @@
 #include "unzip/Cipher.h"
 #include "unzip/DecodeEngine.h"
 #include "unzip/MemberPort.h"
+#include "unzip/WholeInflater.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@ struct MemberFormat {
     bool Encrypted = false;
     int64_t CompressedSize = 0; // the encryption header included; never negative
     int64_t UncompressedSize = 0;
+    uint32_t Crc = 0; // as the catalogue states it
 };
 
 class TMemberDecoder final : public DecodeEngine {
@@ -38,6 +41,8 @@ public:
 
     int64_t BytesWritten() const { return FState.BytesWritten; }
     uint32_t Crc() const { return ~FRunningCRC; } // of the bytes written
+    // The last member was deflated data decoded in one call (WholeMember.cpp).
+    bool DecodedWhole() const { return FDecodedWhole; }
     // Free between members: scratch space for stepping over archive bytes.
     uint8_t* InputBuffer() { return FInputBuffer.get(); }
 
@@ -54,6 +59,10 @@ public:
 
 private:
     int32_t Fetch(uint8_t* Buffer, int32_t N);
+    bool Replaying() const { return FReplayed < FReplayCount || FReplayBreaks; }
+    bool InflateWhole();
+    bool ReadWhole(uint8_t* Buffer);
+    void WriteWhole(const uint8_t* Data, uint32_t Crc);
     void DecryptInput(uint8_t* Buffer, int32_t Count);
     void CheckPastEnd();
 
@@ -67,4 +76,14 @@ private:
     uint32_t FRunningCRC = 0xFFFFFFFF;
     TZipCipher FCipher;
     int64_t FWrittenAtEnd = -1; // bytes written when the data were found to have ended
+    // A member tried whole and given to the streaming inflater: the bytes
+    // already read from the port are fetched again from memory, and the read
+    // that came short or raised then does so again at the same place.
+    std::unique_ptr<TWholeInflater> FWhole;
+    const uint8_t* FReplay = nullptr;
+    int64_t FReplayCount = 0;
+    int64_t FReplayed = 0;
+    bool FDecodedWhole = false;
+    bool FReplayBreaks = false;      // the last read came short or raised
+    std::exception_ptr FReplayError; // what it raised
 };

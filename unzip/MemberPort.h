@@ -13,6 +13,13 @@ public:
     // Up to Count of the archive's next bytes, continuing into the following
     // parts of a multi-part archive: fewer only where the archive ends.
     virtual int32_t Read(uint8_t* Buffer, int32_t Count) = 0;
+    // True when the next Count bytes can be read ahead without going on into
+    // another part (which may ask for a disk): a port over one piece of
+    // memory or one file always can.
+    virtual bool ReadsWithinPart(int64_t Count) {
+        (void)Count;
+        return true;
+    }
     // Writes decoded bytes; returns how many were taken.
     virtual int32_t Write(const uint8_t* Data, int32_t Count) = 0;
     // Decrypts fetched data when the application does it itself (a length of

@@ -19,6 +19,12 @@ int32_t TUnZipper::ReadArchive(uint8_t* Buffer, int32_t Count) {
     return got;
 }
 
+// Only a single-part archive is known to hold every read: in a set, the
+// member's bytes may go on in the next part.
+bool TUnZipper::ArchiveReadsWithinPart(int64_t) {
+    return FArchive.EndCentral.DiskNumber() == 0;
+}
+
 bool TUnZipper::DecryptByHandler(uint8_t* Buffer, int32_t Count) {
     if (!OnDecrypt)
         return false;

@@ -239,6 +239,7 @@ protected:
     void CutAndClose(std::unique_ptr<TLFNFileStream>& Out, int64_t Length);
     // The run's host (TRunHost): the archive, decryption, events, messages.
     int32_t ReadArchive(uint8_t* Buffer, int32_t Count) override;
+    bool ArchiveReadsWithinPart(int64_t Count) override;
     bool DecryptByHandler(uint8_t* Buffer, int32_t Count) override;
     void MemberProgress(int32_t FilePercent, int32_t TotalPercent) override;
     void Idle() override;

@@ -213,6 +213,70 @@ TEST(MemberDecoder, FailuresRaiseWithTheWholeChunksWrittenBefore) {
     }
 }
 
+// A deflated member within the bound is decoded in one call when its data
+// decode to what its entry states; one with another CRC is decoded
+// streaming from the bytes already read. Out of the bound, or with whole
+// decoding off, it is streamed. The bytes read, the reports, the count and
+// the CRC are the same each way.
+TEST(MemberDecoder, DeflatedMemberWithinTheBoundIsDecodedWhole) {
+    const std::string text = TestRepeats(5 * kChunk + 7, 8);
+    const std::string stored = RawDeflate(text);
+    const std::string big = TestRepeats(size_t(TWholeInflater::SizeLimit) + 1, 9);
+    struct Case {
+        const char* label;
+        const std::string& content;
+        uint32_t crc;
+        bool enabled;
+        bool decodedWhole;
+    };
+    const Case cases[] = {
+        {"within the bound", text, ZlibCrc(text), true, true},
+        {"another CRC", text, ZlibCrc(text) ^ 1, true, false},
+        {"whole decoding off", text, ZlibCrc(text), false, false},
+        {"over the bound", big, ZlibCrc(big), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string data = &c.content == &text ? stored : RawDeflate(big);
+        MemoryPort port(data + kNext);
+        port.StatedSize = int64_t(c.content.size());
+        TMemberDecoder d(port);
+        MemberFormat m = Member(8, data.size(), c.content.size());
+        m.Crc = c.crc;
+        TWholeInflater::SetEnabled(c.enabled);
+        d.Begin(m);
+        d.Decode();
+        TWholeInflater::SetEnabled(true);
+        EXPECT_EQ(c.decodedWhole, d.DecodedWhole());
+        EXPECT_TRUE(c.content == port.Output);
+        EXPECT_EQ(data.size(), port.Position);
+        EXPECT_EQ(ZlibCrc(c.content), d.Crc());
+        std::vector<int64_t> reports;
+        for (int64_t at = kChunk; at < int64_t(c.content.size()); at += kChunk)
+            reports.push_back(at);
+        reports.push_back(int64_t(c.content.size()));
+        EXPECT_EQ(reports, port.Reports);
+    }
+}
+
+// A write that fails part way through a member decoded whole leaves the
+// count and the CRC at the chunks written, as the streaming way does.
+TEST(MemberDecoder, FailedWriteOfAWholeMemberCountsTheChunksWritten) {
+    const std::string text = TestRepeats(100000, 10);
+    const std::string stored = RawDeflate(text);
+    MemoryPort port(stored);
+    port.StatedSize = int64_t(text.size());
+    port.WriteRoom = 2 * kChunk + 10;
+    TMemberDecoder d(port);
+    MemberFormat m = Member(8, stored.size(), text.size());
+    m.Crc = ZlibCrc(text);
+    d.Begin(m);
+    EXPECT_THROW_MSG(d.Decode(), "ECantWriteUCF", "Cant write uncompressed file");
+    EXPECT_TRUE(d.DecodedWhole());
+    EXPECT_EQ(2 * kChunk, d.BytesWritten());
+    EXPECT_EQ(ZlibCrc(text.substr(0, 2 * kChunk)), d.Crc());
+}
+
 TEST(MemberDecoder, UnknownMethodIsAnnouncedAndReadsNothing) {
     MemoryPort port("data");
     TMemberDecoder d(port);

@@ -87,6 +87,16 @@ std::string TestNoise(size_t size, uint32_t seed) {
     return s;
 }
 
+std::string TestRepeats(size_t size, uint32_t seed) {
+    const std::string unit = TestText(1000, seed);
+    std::string s;
+    s.reserve(size + unit.size());
+    while (s.size() < size)
+        s += unit;
+    s.resize(size);
+    return s;
+}
+
 std::string FakePeImage(std::string s) {
     s[0] = 'M';
     s[1] = 'Z';

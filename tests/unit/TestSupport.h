@@ -49,9 +49,11 @@ private:
 };
 
 // Deterministic test data: text that deflate shrinks to about half, and bytes
-// it cannot shrink; both differ for every seed.
+// it cannot shrink; each differs for every seed.
 std::string TestText(size_t size, uint32_t seed);
 std::string TestNoise(size_t size, uint32_t seed);
+// Text that deflate shrinks to a small part: many output chunks from one.
+std::string TestRepeats(size_t size, uint32_t seed);
 // The CRC-32 as zlib computes it: an oracle independent of the reader's own.
 uint32_t ZlibCrc(const std::string& data);
 // Bytes that pass for a PE image (a player or a projector's program):
