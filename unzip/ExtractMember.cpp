@@ -184,27 +184,7 @@ bool TUnZipper::MayOverwrite(std::string& FName, int32_t Index) {
 bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
     const TZipHeaderInfo& e = *FRun.Entry;
     FRun.Output = Out.get();
-    bool completed = false;
-    try {
-        SeekToData();
-        FRun.Decoder().Decode();
-        completed = true;
-    } catch (const EBiggerThanUncompressed&) {
-        completed = false; // judged by its CRC below
-    } catch (const EDataExhausted&) {
-        completed = false; // the same
-    } catch (const EZCompressionError&) {
-        // Data decrypted with wrong keys is garbage to the inflater: for an
-        // encrypted member that is a failed password check, not a broken archive.
-        if (!e.IsEncrypted()) {
-            CutAndClose(Out);
-            throw;
-        }
-        completed = false;
-    } catch (...) {
-        CutAndClose(Out);
-        throw;
-    }
+    const bool completed = RunDecoder([this, &Out] { CutAndClose(Out); });
     if (completed) {
         // The time goes on through the open file once its last bytes are out:
         // the same result as opening it again, without a second open.
@@ -219,6 +199,31 @@ bool TUnZipper::DecodeMember(std::unique_ptr<TLFNFileStream>& Out) {
     }
     FRun.Output = nullptr; // the decoder writes no more; the file stays open for its caller
     return completed;
+}
+
+// Runs the decoder over the member's data; true when it ran to its end. A
+// member that overran its stated size or ran out of data is judged by its CRC
+// afterwards. Data decrypted with wrong keys is garbage to the inflater: for
+// an encrypted member an inflate error is a failed password check, for any
+// other a broken archive. Whatever ends the run calls abandon first.
+bool TUnZipper::RunDecoder(const std::function<void()>& abandon) {
+    try {
+        SeekToData();
+        FRun.Decoder().Decode();
+        return true;
+    } catch (const EBiggerThanUncompressed&) {
+        return false;
+    } catch (const EDataExhausted&) {
+        return false;
+    } catch (const EZCompressionError&) {
+        if (FRun.Entry->IsEncrypted())
+            return false;
+        abandon();
+        throw;
+    } catch (...) {
+        abandon();
+        throw;
+    }
 }
 
 // To the member's data, behind the encryption header. One that ran over the
@@ -245,18 +250,7 @@ void TUnZipper::SinkMember(int32_t Index) {
     FRun.Decoder().Begin(FormatOf(e));
     if (e.IsEncrypted() && !PasswordAccepted(Index))
         return;
-    bool completed = false;
-    try {
-        SeekToData();
-        FRun.Decoder().Decode();
-        completed = true;
-    } catch (const EBiggerThanUncompressed&) {
-        // judged by its CRC below, as a file member is
-    } catch (const EDataExhausted&) {
-    } catch (const EZCompressionError&) {
-        if (!e.IsEncrypted())
-            throw; // garbage to the inflater is a failed password only when encrypted
-    }
+    const bool completed = RunDecoder([] {}); // nothing of the sink's to leave behind
     JudgeMember(name, Index, MemberPassed(completed));
 }
 

@@ -228,6 +228,7 @@ protected:
     static bool TakePlace(const std::string& Target, const std::string& FName, int32_t Existing);
     static void Discard(const std::string& FName);
     bool DecodeMember(std::unique_ptr<TLFNFileStream>& Out);
+    bool RunDecoder(const std::function<void()>& abandon);
     void SinkMember(int32_t Index);
     void SeekToData();
     bool MemberPassed(bool Decoded);

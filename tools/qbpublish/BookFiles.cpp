@@ -107,14 +107,6 @@ void Walk::Folder(const std::string& relative) {
     }
 }
 
-std::string Listed(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& n : names)
-        text += (text.empty() ? "" : ", ") + n;
-    return text;
-}
-
 void ReportLeftOut(const Walk& walk) {
     if (!walk.books.empty())
         walk.warn("left out " + Listed(walk.books) +
@@ -157,6 +149,14 @@ bool HasRootMovie(const std::string& root) {
 }
 
 } // namespace
+
+std::string Listed(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
 
 bool IsSystemClutter(const std::string& entryName) {
     if (entryName.rfind("._", 0) == 0)

@@ -33,6 +33,9 @@ struct BookFile {
 // Receives the warnings: things the book may not survive, none of them a refusal.
 using WarningSink = std::function<void(const std::string&)>;
 
+// Names sorted and joined by ", ", for a note about files left out.
+std::string Listed(std::vector<std::string> names);
+
 // 1980-01-01 00:00:00, the earliest MS-DOS date/time: stands in for a time
 // stamp that the format cannot hold.
 constexpr uint32_t kEarliestDosDateTime = 0x00210000;

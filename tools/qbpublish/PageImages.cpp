@@ -1,5 +1,6 @@
 #include "PageImages.h"
 
+#include "BookFiles.h"
 #include "PublishError.h"
 
 #include "base/Os.h"
@@ -65,14 +66,6 @@ PageImage Page(const std::string& folder, const std::string& name) {
     int64_t age = Os::FileAge(p.path);
     p.dosDateTime = age > 0 ? uint32_t(age) : kEarliestDosDateTime;
     return p;
-}
-
-std::string Listed(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& n : names)
-        text += (text.empty() ? "" : ", ") + n;
-    return text;
 }
 
 } // namespace
