@@ -9,11 +9,14 @@ page to the browser setting of the demo's prefix, which records it; headless
 Chromium (default autoplay policy, software graphics) plays that page and
 reads the book as a reader does; the window with its notice (notice.png),
 the cover, a spread, a page half turned and a zoomed page are saved beside
-the first screenshot.
+the first screenshot. Last, a new book made by the bundle's qbpublish
+--pages from the sample's page images is read the same way: its first
+spread is saved as web-pages-book.png.
 
     tests/e2e/demo.py [--build DIR]      (./dev demo runs it after building)
 """
 import argparse
+import shutil
 import sys
 from collections import defaultdict
 from pathlib import Path
@@ -24,10 +27,10 @@ sys.dont_write_bytecode = True
 
 from harness import books, bundles, expect, screen   # noqa: E402
 from harness.context import Context, remove  # noqa: E402
-from harness.chromium import executable     # noqa: E402
+from harness.chromium import Chromium, executable  # noqa: E402
 from harness.checks import Check             # noqa: E402
 from harness.player import Player            # noqa: E402
-from scenarios import flows, reading, web_flows  # noqa: E402
+from scenarios import bundles as bundle_scenarios, flows, reading, web_flows  # noqa: E402
 
 
 def say(text=""):
@@ -139,6 +142,45 @@ def run_web(ctx, window_shot, page_shots):
     return check.passed and code == 0 and stopped and gone and not player.boxes
 
 
+def run_pages(ctx, top, shot):
+    """A new book from page images: the sample's pages as scan1.png ...
+    scan20.png, published by the bundle's qbpublish with --pages
+    --web-player, played without a control, read in headless Chromium; its
+    first spread is saved in shot."""
+    say()
+    say("A new book from page images (qbpublish --pages --web-player), without any Flash control:")
+    check = Check()
+    ctx.set_flash(False)
+    ctx.clean_temp()
+    scans = ctx.scratch("demo-scans")
+    for n in range(1, bundle_scenarios.SCANS + 1):
+        shutil.copyfile(ctx.root / "samples" / "book" / "content" / "pages" / f"page{n:02d}.png",
+                        scans / f"scan{n}.png")
+    book = bundle_scenarios.publish_from_bundle(ctx, check, "linux", top, ("pages", scans),
+                                                ctx.book("PagesSample.exe"))
+    if not book:
+        say("  " + "; ".join(check.failures))
+        return False
+    say(f"  {bundle_scenarios.SCANS} page images published into {book.exe_win} "
+        f"({book.exe.stat().st_size:,} bytes, the built-in movie and thumbnails made at publish time)")
+    log = web_flows.record_browser(ctx, "demo-pages")
+    player = Player(ctx, book.exe_win, ctx.mock_log("demo-pages"), env={"QB_BROWSER_LOG": str(log)})
+    if player.wait_until(lambda: web_flows.urls(log), flows.PLAY_TIMEOUT):
+        with Chromium() as browser:
+            reader = reading.open_book(check, browser, web_flows.urls(log)[0], book.payload)
+            picture = reader and reading.cover(reader) and reading.edge_click(reader)
+            if picture is not None:
+                shot.parent.mkdir(parents=True, exist_ok=True)
+                shot.write_bytes(picture.png)
+                say(f"  headless Chromium shows its cover, then pages 2 and 3: {shot}")
+    else:
+        check.fail(f"no page was handed to the browser: {flows.describe(player)}")
+    for failure in check.failures:
+        say("    - " + failure)
+    flows.close_and_finish(ctx, check, player)
+    return check.passed
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(HERE.parent.parent / "build"))
@@ -168,6 +210,7 @@ def main():
                      {step: build / "demo" / name for step, name in
                       (("cover", "web-cover.png"), ("edge_click", "web-spread.png"),
                        ("drag_half_way", "web-turning.png"), ("zoom", "web-zoom.png"))}) and ok
+        ok = run_pages(ctx, top, build / "demo" / "web-pages-book.png") and ok
     finally:
         ctx.clean_temp()
         ctx.stop()
