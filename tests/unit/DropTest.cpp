@@ -58,8 +58,9 @@ TEST(Drop, EachItemStandsForItsCommandLineWithTheWebPlayer) {
         EXPECT_EQ(c.bookDir, o.bookDir);
         EXPECT_EQ(c.pagesDir, o.pagesDir);
         EXPECT_EQ(c.from.empty() ? 0u : 1u, o.from.size());
-        if (!c.from.empty() && !o.from.empty())
+        if (!c.from.empty() && !o.from.empty()) {
             EXPECT_EQ(c.from, o.from[0]);
+        }
         EXPECT_EQ(c.output, o.output);
         EXPECT_EQ(f.player, o.player);
         EXPECT_TRUE(o.webPlayer);

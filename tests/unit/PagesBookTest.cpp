@@ -163,17 +163,6 @@ const BookFile* Member(const TPagesBook& book, const std::string& name) {
     return nullptr;
 }
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<Os::DirEntry> entries;
-    Os::ListFolder(folder, entries);
-    std::vector<std::string> names;
-    for (const Os::DirEntry& e : entries)
-        if (e.name != "." && e.name != "..")
-            names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool Near(const uint8_t* pixel, Rgb c) {
     return std::abs(pixel[0] - c.r) <= 6 && std::abs(pixel[1] - c.g) <= 6 &&
            std::abs(pixel[2] - c.b) <= 6;

@@ -78,17 +78,6 @@ void SetFileTime(const std::string& path, uint32_t dos) {
     ASSERT_TRUE(Os::FileSetDate(f.Handle(), dos)) << path;
 }
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<Os::DirEntry> entries;
-    EXPECT_TRUE(Os::ListFolder(folder, entries));
-    std::vector<std::string> names;
-    for (const Os::DirEntry& e : entries)
-        if (e.name != "." && e.name != "..")
-            names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A scratch folder with a fake player and a book folder of assorted files,
 // each with its own time stamp; one read-only, one empty, one incompressible,
 // one spanning several read chunks, names that sort differently with and

@@ -99,8 +99,9 @@ TEST(Site, TheBookAndTheWebPlayerWithThePageAtTheRoot) {
     for (bool emptyFolderFirst : {false, true}) {
         SCOPED_TRACE(emptyFolderFirst ? "into an empty folder" : "into a new folder");
         SiteFixture f;
-        if (emptyFolderFirst)
+        if (emptyFolderFirst) {
             ASSERT_TRUE(Os::CreateDir(f.site));
+        }
         SiteResult r = WriteSite(f.Request());
         EXPECT_EQ(kSiteTree, Tree(f.site));
         EXPECT_EQ(10u, r.fileCount);

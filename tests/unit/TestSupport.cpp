@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -131,4 +132,15 @@ std::string SignedFile(std::string file, uint32_t tableSize) {
 
 uint32_t ZlibCrc(const std::string& data) {
     return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<Os::DirEntry> entries;
+    EXPECT_TRUE(Os::ListFolder(folder, entries));
+    std::vector<std::string> names;
+    for (const Os::DirEntry& e : entries)
+        if (e.name != "." && e.name != "..")
+            names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Asserts that stmt raises an Exception of class cls (by name) with message msg.
 #define EXPECT_THROW_MSG(stmt, cls, msg)                                                           \
@@ -73,3 +74,6 @@ std::string SignedFile(std::string file, uint32_t tableSize = 24);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path); // raises EFOpenError when missing
 void RemoveTree(const std::string& path);
+// The names in a folder, sorted, without "." and ".."; a folder that cannot
+// be listed fails the test.
+std::vector<std::string> FolderNames(const std::string& folder);
